@@ -1,0 +1,44 @@
+#pragma once
+// The frame every exported text function runs in: null and invalid UTF-8 are
+// rejected up front, any failure of the work (including allocation failure)
+// becomes a null result, and nothing but a plain malloc'd string crosses the
+// boundary.
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/utf8.h"
+
+namespace quorvil::ffi {
+
+// Copies the result into a new NUL-terminated allocation; null when the text
+// holds a NUL, which a C string cannot carry.
+inline char* hand_over(std::string_view text) noexcept {
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) return nullptr;
+  auto* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out == nullptr) return nullptr;
+  std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  return out;
+}
+
+// `work` maps the checked argument text to the result text, or to nullopt on
+// failure.
+template <typename Work>
+char* run_entry(const char* argument, Work&& work) noexcept {
+  if (argument == nullptr) return nullptr;
+  try {
+    std::string_view text(argument);
+    if (!utf8::is_valid(text)) return nullptr;
+    std::optional<std::string> result = work(text);
+    if (!result) return nullptr;
+    return hand_over(*result);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace quorvil::ffi

@@ -1,0 +1,18 @@
+#pragma once
+// Messages to the nested JSON document.
+
+#include <string_view>
+#include <vector>
+
+#include "ast/message.h"
+#include "json/value.h"
+
+namespace quorvil::json {
+
+// Never fails; the top is always an object, with every object sorted by key.
+Value to_json(const std::vector<ast::AgentMessage>& messages);
+
+// One cell string to the JSON value it reads as, or the text itself as a string.
+Value parse_value_string(std::string_view text);
+
+}  // namespace quorvil::json

@@ -1,0 +1,24 @@
+#pragma once
+// Writes one message as text in the notation, in canonical form. Never fails
+// and never validates: every string is written unchanged.
+
+#include <string>
+
+#include "ast/message.h"
+
+namespace quorvil::serializer {
+
+// Appends the message's text to `out`.
+void append_dsl(std::string& out, const ast::AgentMessage& message);
+
+inline std::string to_dsl(const ast::AgentMessage& message) {
+  std::string out;
+  append_dsl(out, message);
+  return out;
+}
+
+// "int", "str", "float", "any" or "@" label "." field.
+void append_type(std::string& out, const ast::DslType& type);
+std::string display(const ast::DslType& type);
+
+}  // namespace quorvil::serializer
