@@ -1,0 +1,37 @@
+#pragma once
+// The readers of the five block kinds. Each is called by the main loop with
+// the cursor on the line after the header (the schema reader gets its header
+// line, which carries the label) and leaves any line that ends its block for
+// the main loop.
+
+#include <string_view>
+
+#include "ast/message.h"
+#include "core/result.h"
+#include "parser/line_cursor.h"
+#include "parser/parse_error.h"
+
+namespace quorvil::parser {
+
+// Takes the next line whatever it holds; the end of the text is an error here.
+inline Result<std::string_view, ParseError> take_line(LineCursor& lines) {
+  if (auto line = lines.next()) return *line;
+  return fail(ParseError::unexpected_eof());
+}
+
+// Data records and call arguments run until a blank line or any line that
+// begins with "[", block header or not.
+inline bool ends_lines_run(std::string_view line) noexcept { return line.empty() || line.front() == '['; }
+
+Result<ast::SchemaBlock, ParseError> read_schema_block(std::string_view header, LineCursor& lines);
+
+// `schema` is the current schema, null when none has been read yet.
+Result<ast::DataBlock, ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema);
+
+Result<ast::FunctionsBlock, ParseError> read_functions_block(LineCursor& lines);
+
+Result<ast::CallBlock, ParseError> read_call_block(LineCursor& lines);
+
+Result<ast::ResultBlock, ParseError> read_result_block(LineCursor& lines);
+
+}  // namespace quorvil::parser

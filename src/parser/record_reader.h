@@ -1,0 +1,16 @@
+#pragma once
+// Record lines of data and result blocks.
+
+#include <cstddef>
+#include <string_view>
+
+#include "ast/message.h"
+
+namespace quorvil::parser {
+
+// Cuts a trimmed record line at every "|" and trims each value; a value that
+// is exactly "_" is the empty string. A line without "|" is one value.
+// `expected_cells` only sizes the record up front.
+ast::Record read_record(std::string_view line, std::size_t expected_cells);
+
+}  // namespace quorvil::parser

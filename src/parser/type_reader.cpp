@@ -1,0 +1,38 @@
+#include "core/text.h"
+#include "parser/cut.h"
+#include "parser/parser.h"
+
+namespace quorvil::parser {
+
+Result<ast::DslType, ParseError> parse_type(std::string_view text) {
+  using ast::DslType;
+  using ast::TypeKind;
+  // Each pass strips one "*" marker, so the loop ends after at most
+  // text.size() passes.
+  std::string_view pass = text;
+  for (;;) {
+    std::string_view t = text::trim(pass);
+    if (t == "int") return DslType::of(TypeKind::Int);
+    if (t == "str") return DslType::of(TypeKind::Str);
+    if (t == "float") return DslType::of(TypeKind::Float);
+    if (t == "any") return DslType::of(TypeKind::Any);
+    if (t.empty()) return fail(ParseError::unknown_type(pass));
+    if (t.front() == '*') {
+      pass = t.substr(1);
+      continue;
+    }
+    if (t.back() == '*') {
+      pass = t.substr(0, t.size() - 1);
+      continue;
+    }
+    if (t.front() == '@') {
+      auto target = cut_in_two(t.substr(1), '.');
+      if (!target) return fail(ParseError::unknown_type(t));
+      return DslType::reference(std::string(target->first), std::string(target->second));
+    }
+    // The payload is this pass's text untrimmed: "x: date" reports " date".
+    return fail(ParseError::unknown_type(pass));
+  }
+}
+
+}  // namespace quorvil::parser
