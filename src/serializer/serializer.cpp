@@ -1,0 +1,223 @@
+#include "serializer/serializer.h"
+
+#include <cassert>
+#include <cstddef>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quorvil::serializer {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// ---- Exact output size, so that the text is written into one allocation.
+
+std::size_t type_size(const ast::DslType& type) {
+  switch (type.kind) {
+    case ast::TypeKind::Int:
+    case ast::TypeKind::Str:
+    case ast::TypeKind::Any:
+      return 3;
+    case ast::TypeKind::Float:
+      return 5;
+    case ast::TypeKind::Reference:
+      return 2 + type.label.size() + type.field.size();
+  }
+  return 0;
+}
+
+// name ":" type ["*"], joined with "|".
+std::size_t params_size(const std::vector<ast::FunctionParam>& params, bool with_required) {
+  std::size_t n = params.empty() ? 0 : params.size() - 1;
+  for (const auto& p : params) {
+    n += p.name.size() + 1 + type_size(p.param_type);
+    if (with_required && p.required) ++n;
+  }
+  return n;
+}
+
+// One line per record: cells joined with "|", "_" for an empty cell.
+std::size_t records_size(const std::vector<ast::Record>& records) {
+  std::size_t n = 0;
+  for (const auto& record : records) {
+    n += record.size();  // the separators plus the line feed
+    if (record.empty()) ++n;
+    for (const auto& cell : record) n += cell.empty() ? 1 : cell.size();
+  }
+  return n;
+}
+
+std::size_t size_of(const ast::SchemaBlock& b) {
+  std::size_t n = "[SCHEMA:]\n\n"sv.size() + b.label.size();
+  if (!b.fields.empty()) n += b.fields.size() - 1;
+  for (const auto& f : b.fields) n += f.name.size() + 1 + type_size(f.field_type);
+  return n;
+}
+
+std::size_t size_of(const ast::DataBlock& b) { return "[DATA]\n"sv.size() + records_size(b.records); }
+
+std::size_t size_of(const ast::FunctionsBlock& b) {
+  std::size_t n = "[FUNCTIONS]\n"sv.size();
+  for (const auto& f : b.functions) {
+    n += "[]\nDESC[]\nIN[]\nOUT[]\n\n"sv.size() + f.name.size() + f.description.size() +
+         params_size(f.inputs, true) + params_size(f.outputs, true);
+  }
+  return n;
+}
+
+std::size_t size_of(const ast::CallBlock& b) {
+  std::size_t n = "[CALL]\n[]\n"sv.size() + b.function_name.size();
+  for (const auto& [key, value] : b.arguments) n += key.size() + value.size() + 2;
+  return n;
+}
+
+std::size_t size_of(const ast::ResultBlock& b) {
+  std::size_t n = "[RESULT]\n[]\n[STATUS:str]\n[ERROR:str]\n"sv.size() +
+                  params_size(b.output_schema, false) + records_size(b.records);
+  n += b.status == ast::ResultStatus::Success ? "SUCCESS\n"sv.size() : "ERROR\n"sv.size();
+  if (b.error_message) n += b.error_message->size() + 1;
+  return n;
+}
+
+// ---- Writing.
+
+void append_params(std::string& out, const std::vector<ast::FunctionParam>& params,
+                   bool with_required) {
+  bool first = true;
+  for (const auto& p : params) {
+    if (!first) out.push_back('|');
+    first = false;
+    out.append(p.name);
+    out.push_back(':');
+    append_type(out, p.param_type);
+    if (with_required && p.required) out.push_back('*');
+  }
+}
+
+void append_records(std::string& out, const std::vector<ast::Record>& records) {
+  for (const auto& record : records) {
+    bool first = true;
+    for (const auto& cell : record) {
+      if (!first) out.push_back('|');
+      first = false;
+      if (cell.empty()) {
+        out.push_back('_');
+      } else {
+        out.append(cell);
+      }
+    }
+    out.push_back('\n');
+  }
+}
+
+void write(std::string& out, const ast::SchemaBlock& b) {
+  out.append("[SCHEMA:"sv);
+  out.append(b.label);
+  out.append("]\n"sv);
+  bool first = true;
+  for (const auto& f : b.fields) {
+    if (!first) out.push_back('|');
+    first = false;
+    out.append(f.name);
+    out.push_back(':');
+    append_type(out, f.field_type);
+  }
+  out.push_back('\n');
+}
+
+void write(std::string& out, const ast::DataBlock& b) {
+  out.append("[DATA]\n"sv);
+  append_records(out, b.records);
+}
+
+void write(std::string& out, const ast::FunctionsBlock& b) {
+  out.append("[FUNCTIONS]\n"sv);
+  for (const auto& f : b.functions) {
+    out.push_back('[');
+    out.append(f.name);
+    out.append("]\nDESC["sv);
+    out.append(f.description);
+    out.append("]\nIN["sv);
+    append_params(out, f.inputs, true);
+    out.append("]\nOUT["sv);
+    append_params(out, f.outputs, true);
+    // Every function, the last one included, is followed by a blank line.
+    out.append("]\n\n"sv);
+  }
+}
+
+void write(std::string& out, const ast::CallBlock& b) {
+  out.append("[CALL]\n["sv);
+  out.append(b.function_name);
+  out.append("]\n"sv);
+  for (const auto& [key, value] : b.arguments) {
+    out.append(key);
+    out.push_back(':');
+    out.append(value);
+    out.push_back('\n');
+  }
+}
+
+void write(std::string& out, const ast::ResultBlock& b) {
+  out.append("[RESULT]\n["sv);
+  // An output schema describes columns, not a call's inputs: no "*" marker.
+  append_params(out, b.output_schema, false);
+  out.append("]\n"sv);
+  append_records(out, b.records);
+  out.append("[STATUS:str]\n"sv);
+  out.append(b.status == ast::ResultStatus::Success ? "SUCCESS\n"sv : "ERROR\n"sv);
+  out.append("[ERROR:str]\n"sv);
+  if (b.error_message) {
+    out.append(*b.error_message);
+    out.push_back('\n');
+  }
+}
+
+}  // namespace
+
+void append_dsl(std::string& out, const ast::AgentMessage& message) {
+  std::visit(
+      [&out](const auto& block) {
+        const std::size_t start = out.size();
+        const std::size_t size = size_of(block);
+        out.reserve(start + size);
+        write(out, block);
+        // The size pass and the writer must agree, or the text reallocates.
+        assert(out.size() == start + size);
+        (void)start;
+      },
+      message);
+}
+
+void append_type(std::string& out, const ast::DslType& type) {
+  switch (type.kind) {
+    case ast::TypeKind::Int:
+      out.append("int"sv);
+      return;
+    case ast::TypeKind::Str:
+      out.append("str"sv);
+      return;
+    case ast::TypeKind::Float:
+      out.append("float"sv);
+      return;
+    case ast::TypeKind::Any:
+      out.append("any"sv);
+      return;
+    case ast::TypeKind::Reference:
+      out.push_back('@');
+      out.append(type.label);
+      out.push_back('.');
+      out.append(type.field);
+      return;
+  }
+}
+
+std::string display(const ast::DslType& type) {
+  std::string out;
+  append_type(out, type);
+  return out;
+}
+
+}  // namespace quorvil::serializer
