@@ -1,0 +1,53 @@
+#pragma once
+// An owning reference to a Python object. Every object the module creates or
+// borrows and keeps beyond one expression lives in one of these, so that each
+// early return releases exactly what it holds.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+namespace quorvil::py {
+
+class Ref {
+ public:
+  Ref() noexcept = default;
+  // Takes over a new reference (may be null after a failed call).
+  static Ref steal(PyObject* object) noexcept {
+    Ref r;
+    r.object_ = object;
+    return r;
+  }
+  // Adds a reference to a borrowed object.
+  static Ref borrow(PyObject* object) noexcept {
+    Py_XINCREF(object);
+    return steal(object);
+  }
+
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& other) noexcept : object_(other.object_) { other.object_ = nullptr; }
+  Ref& operator=(Ref&& other) noexcept {
+    if (this != &other) {
+      PyObject* old = object_;
+      object_ = other.object_;
+      other.object_ = nullptr;
+      Py_XDECREF(old);
+    }
+    return *this;
+  }
+  ~Ref() { Py_XDECREF(object_); }
+
+  PyObject* get() const noexcept { return object_; }
+  // Hands the reference to the caller (e.g. as a function's return value).
+  PyObject* release() noexcept {
+    PyObject* object = object_;
+    object_ = nullptr;
+    return object;
+  }
+  explicit operator bool() const noexcept { return object_ != nullptr; }
+
+ private:
+  PyObject* object_ = nullptr;
+};
+
+}  // namespace quorvil::py
