@@ -1,0 +1,148 @@
+#include "json/export_resolve.h"
+
+#include <string>
+
+#include "json/export.h"
+#include "json/export_cells.h"
+
+namespace quorvil::json::exporting {
+
+RecordResolver::RecordResolver(const ExportIndexes& indexes)
+    : indexes_(indexes), on_path_(indexes.record_count, 0), first_cell_(indexes.labels.size()) {
+  std::uint64_t plain = 0;
+  for (const auto& info : indexes.labels) {
+    std::size_t children = info.schema != nullptr ? info.children.size() : 0;
+    for (const auto* record : info.records) plain += cost(info.layout, children, *record);
+  }
+  if (indexes.last_result != nullptr) {
+    for (const auto& row : indexes.last_result->records) plain += cost(indexes.result_layout, 0, row);
+  }
+  budget_ = kWorkFactor * plain + kWorkAllowance;
+}
+
+std::uint64_t RecordResolver::cost(const Layout& layout, std::size_t children,
+                                   const ast::Record& record) const {
+  std::uint64_t total = 1 + children;
+  for (const auto& cell : record) total += 1 + cell.size();
+  if (!layout.key_bytes.empty()) total += layout.key_bytes[std::min(layout.width(), record.size())];
+  return total;
+}
+
+Value RecordResolver::resolve_record(LabelId label, std::uint32_t index) {
+  return build(label, index, 1);
+}
+
+Value RecordResolver::resolve_row(const ast::Record& row) {
+  spent_ += cost(indexes_.result_layout, 0, row);
+  return Value(fill(indexes_.result_layout, row, 1));
+}
+
+Value RecordResolver::build(LabelId label, std::uint32_t index, std::uint32_t depth) {
+  const LabelInfo& info = indexes_.labels[label];
+  const ast::Record& record = *info.records[index];
+  if (info.schema == nullptr) {
+    spent_ += cost(info.layout, 0, record);
+    return Value(Null{});
+  }
+  spent_ += cost(info.layout, info.children.size(), record);
+  auto& mark = on_path_[info.first_record_id + index];
+  mark = 1;
+  Object object = fill(info.layout, record, depth);
+  add_children(object, info, record, depth);
+  mark = 0;
+  return Value(std::move(object));
+}
+
+Object RecordResolver::fill(const Layout& layout, const ast::Record& record, std::uint32_t depth) {
+  Object object;
+  object.reserve(layout.keys.size());
+  for (const auto& key : layout.keys) {
+    // Later positions replace earlier ones with the same key; pairing stops
+    // at the last cell.
+    const Slot* slot = nullptr;
+    for (std::uint32_t i = key.slot_count; i-- > 0;) {
+      const Slot& candidate = layout.slots[key.first_slot + i];
+      if (candidate.position < record.size()) {
+        slot = &candidate;
+        break;
+      }
+    }
+    if (slot == nullptr) continue;
+    std::string_view cell = record[slot->position];
+    Value value;
+    switch (slot->rule) {
+      case CellRule::Int:
+        value = convert_cell(ast::TypeKind::Int, cell);
+        break;
+      case CellRule::Float:
+        value = convert_cell(ast::TypeKind::Float, cell);
+        break;
+      case CellRule::Json:
+        value = parse_value_string(cell);
+        break;
+      case CellRule::Reference:
+        value = follow(slot->target, cell, depth);
+        break;
+    }
+    object.push_back(Member{std::string(key.key), std::move(value)});
+  }
+  return object;
+}
+
+Value RecordResolver::follow(LabelId target, std::string_view cell, std::uint32_t depth) {
+  if (target == kNoLabel || !may_nest(depth)) return parse_value_string(cell);
+  auto found = find_first(target, cell);
+  if (!found || on_path(target, *found)) return parse_value_string(cell);
+  return build(target, *found, depth + 1);
+}
+
+void RecordResolver::add_children(Object& object, const LabelInfo& info, const ast::Record& record,
+                                  std::uint32_t depth) {
+  std::string_view own_key = record.empty() ? std::string_view() : std::string_view(record.front());
+  for (const auto& link : info.children) {
+    if (!may_nest(depth)) return;
+    const auto* matches = find_children(link, own_key);
+    if (matches == nullptr) continue;
+    Array children;
+    children.reserve(matches->size());
+    for (std::uint32_t index : *matches) {
+      if (spent_ >= budget_) break;
+      if (on_path(link.child, index)) continue;
+      children.push_back(build(link.child, index, depth + 1));
+    }
+    if (!children.empty()) {
+      set(object, std::string(indexes_.labels[link.child].name), Value(std::move(children)));
+    }
+  }
+}
+
+std::optional<std::uint32_t> RecordResolver::find_first(LabelId label, std::string_view cell) {
+  auto& map = first_cell_[label];
+  if (!map) {
+    const auto& records = indexes_.labels[label].records;
+    map = std::make_unique<FirstCellMap>(records.size());
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+      // try_emplace keeps the first record with a given first cell.
+      if (!records[i]->empty()) map->try_emplace(records[i]->front(), i);
+    }
+  }
+  auto it = map->find(cell);
+  if (it == map->end()) return std::nullopt;
+  return it->second;
+}
+
+const std::vector<std::uint32_t>* RecordResolver::find_children(const ChildLink& link,
+                                                                std::string_view key) {
+  auto& map = links_[(std::uint64_t{link.child} << 32) | link.position];
+  if (!map) {
+    const auto& records = indexes_.labels[link.child].records;
+    map = std::make_unique<LinkMap>();
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+      if (link.position < records[i]->size()) (*map)[(*records[i])[link.position]].push_back(i);
+    }
+  }
+  auto it = map->find(key);
+  return it == map->end() ? nullptr : &it->second;
+}
+
+}  // namespace quorvil::json::exporting
