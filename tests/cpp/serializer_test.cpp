@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "message_test_support.h"
+#include "serializer/serializer.h"
+
+namespace quorvil::serializer {
+namespace {
+
+using namespace quorvil::testing;
+
+struct Case {
+  const char* name;
+  AgentMessage message;
+  std::string text;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"schema", schema("User", {{"id", kInt}, {"team", ref("Team", "id")}}),
+       "[SCHEMA:User]\nid:int|team:@Team.id\n"},
+      {"schema with every type", schema("T", {{"a", kInt}, {"b", kStr}, {"c", kFloat}, {"d", kAny}}),
+       "[SCHEMA:T]\na:int|b:str|c:float|d:any\n"},
+      // The id and the data label are not part of the text.
+      {"schema id not written", SchemaBlock{42, "A", {{"x", kStr}}}, "[SCHEMA:A]\nx:str\n"},
+      {"schema without fields", schema("E", {}), "[SCHEMA:E]\n\n"},
+      {"data", data("User", {{"1", "Ada"}, {"2", ""}}), "[DATA]\n1|Ada\n2|_\n"},
+      {"data without records", data(std::nullopt, {}), "[DATA]\n"},
+      {"empty cells", data(std::nullopt, {{"", "x", ""}}), "[DATA]\n_|x|_\n"},
+      {"record without cells", data(std::nullopt, {{}, {"a"}}), "[DATA]\n\na\n"},
+      {"cells written unchanged", data(std::nullopt, {{" a ", "_", "\xC3\xA9"}}),
+       "[DATA]\n a |_|\xC3\xA9\n"},
+      {"functions",
+       FunctionsBlock{{FunctionDef{"get_weather",
+                                   "Current weather for a city",
+                                   {param("city", kStr, true)},
+                                   {param("temp", kFloat)}}}},
+       "[FUNCTIONS]\n[get_weather]\nDESC[Current weather for a city]\nIN[city:str*]\nOUT[temp:float]\n\n"},
+      {"two functions",
+       FunctionsBlock{{FunctionDef{"a", "", {}, {}},
+                       FunctionDef{"b", "d", {param("x", kInt), param("y", ref("T", "id"), true)},
+                                   {param("r", kAny, true)}}}},
+       "[FUNCTIONS]\n[a]\nDESC[]\nIN[]\nOUT[]\n\n[b]\nDESC[d]\nIN[x:int|y:@T.id*]\nOUT[r:any*]\n\n"},
+      {"no functions", FunctionsBlock{}, "[FUNCTIONS]\n"},
+      {"call", CallBlock{"get", {{"city", "Paris"}, {"city", "a:b"}}},
+       "[CALL]\n[get]\ncity:Paris\ncity:a:b\n"},
+      {"call without arguments", CallBlock{"ping", {}}, "[CALL]\n[ping]\n"},
+      {"empty argument", CallBlock{"f", {{"", ""}}}, "[CALL]\n[f]\n:\n"},
+      {"result",
+       ResultBlock{{param("t", kFloat), param("city", ref("City", "id"), true)},
+                   {{"21.5", ""}, {"3", "x"}},
+                   ResultStatus::Success,
+                   std::nullopt},
+       "[RESULT]\n[t:float|city:@City.id]\n21.5|_\n3|x\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n"},
+      {"failed result", ResultBlock{{}, {}, ResultStatus::Error, "City not found"},
+       "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\nCity not found\n"},
+      {"present but empty error message", ResultBlock{{}, {}, ResultStatus::Error, ""},
+       "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\n\n"},
+  };
+}
+
+TEST(ToDsl, WritesEveryKindInCanonicalForm) {
+  for (const Case& c : cases()) {
+    EXPECT_EQ(to_dsl(c.message), c.text) << c.name;
+  }
+}
+
+TEST(ToDsl, AppendsToExistingText) {
+  std::string out = "prefix\n";
+  append_dsl(out, CallBlock{"f", {{"k", "v"}}});
+  append_dsl(out, data(std::nullopt, {{"1"}}));
+  EXPECT_EQ(out, "prefix\n[CALL]\n[f]\nk:v\n[DATA]\n1\n");
+}
+
+TEST(Display, TypeForms) {
+  EXPECT_EQ(display(kInt), "int");
+  EXPECT_EQ(display(kStr), "str");
+  EXPECT_EQ(display(kFloat), "float");
+  EXPECT_EQ(display(kAny), "any");
+  EXPECT_EQ(display(ref("Team", "id")), "@Team.id");
+  EXPECT_EQ(display(ref("", "")), "@.");
+}
+
+}  // namespace
+}  // namespace quorvil::serializer
