@@ -1,22 +1,114 @@
 // serialize_result(func, value, status=None, error=None): a return value as
-// schema, data and result blocks.
+// schema, data and result blocks, laid out by the text tool stored on func.
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "lib/binder.h"
 #include "lib/functions.h"
+#include "lib/result_layout.h"
+#include "lib/tool_errors.h"
+#include "parser/parser.h"
+#include "serializer/serializer.h"
 
 namespace quorvil::py {
 
 namespace {
+
 constexpr const char* kParams[] = {"func", "value", "status", "error"};
 constexpr Signature kSignature{"serialize_result", kParams, 4, 2};
+
+// None or left out gives no text; anything else must be a str.
+bool optional_text(PyObject* argument, const char* prefix, std::optional<std::string>& out) {
+  if (argument == nullptr || argument == Py_None) return true;
+  if (!PyUnicode_Check(argument)) return fail_kind(argument, "PyString", prefix);
+  return append_utf8(out.emplace(), argument);
+}
+
+// What the stored text gives: its schemas in text order, and the outputs of
+// the first function of the last functions block that has one.
+struct Layout {
+  std::vector<ast::SchemaBlock> schemas;
+  std::vector<ast::FunctionParam> outputs;
+};
+
+bool read_layout(PyObject* func, Layout& layout) {
+  Ref stored = Ref::steal(PyObject_GetAttrString(func, "__quorvil__"));
+  if (!stored) return false;
+  if (!PyUnicode_Check(stored.get())) return fail_kind(stored.get(), "PyString");
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(stored.get(), &size);
+  if (data == nullptr) return false;
+  auto parsed = parser::parse(std::string_view(data, static_cast<std::size_t>(size)));
+  if (!parsed) {
+    raise_value_error(parsed.error().display());
+    return false;
+  }
+  for (auto& message : parsed.value()) {
+    if (auto* schema = std::get_if<ast::SchemaBlock>(&message)) {
+      layout.schemas.push_back(std::move(*schema));
+    } else if (auto* block = std::get_if<ast::FunctionsBlock>(&message)) {
+      if (!block->functions.empty()) layout.outputs = std::move(block->functions.front().outputs);
+    }
+  }
+  return true;
+}
+
+// A list gives one row per element (its own storage, read afresh each step
+// since str() or json.dumps may change it); any other value one row.
+bool top_rows(PyObject* value, Columns& columns, ResultLayout& layout,
+              std::vector<ast::Record>& rows) {
+  if (!PyList_Check(value)) {
+    return extract_relational_internal(value, columns, layout, 0, rows.emplace_back());
+  }
+  rows.reserve(static_cast<std::size_t>(PyList_GET_SIZE(value)));
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value); ++i) {
+    Ref element = Ref::steal(PyList_GetItemRef(value, i));
+    if (!element) return false;
+    if (!extract_relational_internal(element.get(), columns, layout, 0, rows.emplace_back())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PyObject* py_serialize_result(PyObject*, PyObject* const* args, Py_ssize_t nargs,
                               PyObject* kwnames) {
   PyObject* bound[4] = {nullptr, nullptr, nullptr, nullptr};
   if (!bind(kSignature, args, nargs, kwnames, bound)) return nullptr;
-  PyErr_SetString(PyExc_NotImplementedError, "serialize_result");
-  return nullptr;
+  std::optional<std::string> status;
+  std::optional<std::string> error;
+  if (!optional_text(bound[2], "argument 'status': ", status) ||
+      !optional_text(bound[3], "argument 'error': ", error)) {
+    return nullptr;
+  }
+
+  Layout stored;
+  if (!read_layout(bound[0], stored)) return nullptr;
+
+  ResultLayout layout(stored.schemas);
+  Columns columns = columns_of(stored.outputs);
+  ast::ResultBlock result;
+  if (!top_rows(bound[1], columns, layout, result.records)) return nullptr;
+
+  // Each label's schema and data, in the order labels first received a row,
+  // then the result.
+  std::string text;
+  for (LabelRows* rows : layout.labels_in_order()) {
+    serializer::append_dsl(text, ast::AgentMessage{*rows->schema});
+    ast::DataBlock data{rows->schema->label, std::move(rows->rows)};
+    serializer::append_dsl(text, ast::AgentMessage{std::move(data)});
+    text.push_back('\n');
+  }
+  result.output_schema = std::move(stored.outputs);
+  result.status = status && *status == "ERROR" ? ast::ResultStatus::Error
+                                               : ast::ResultStatus::Success;
+  result.error_message = std::move(error);
+  serializer::append_dsl(text, ast::AgentMessage{std::move(result)});
+  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
 }  // namespace quorvil::py

@@ -1,0 +1,42 @@
+#pragma once
+// Maps a Python annotation to a value type, making a schema for every class
+// with annotations that it meets (depth first: a class's schema comes after
+// the schemas its fields made).
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "ast/message.h"
+#include "lib/py_ref.h"
+
+namespace quorvil::py {
+
+// A class nested deeper than this (classes being expanded at once) raises
+// ValueError "Class nesting too deep: more than 64 levels".
+inline constexpr std::size_t kMaxClassDepth = 64;
+// Classes are not merged, so a class reached along many paths is expanded
+// once per path; past this many schemas tool raises ValueError
+// "Too many schemas: more than 10000".
+inline constexpr std::size_t kMaxSchemas = 10000;
+
+struct TypeContext {
+  PyObject* typing;                       // borrowed: imported once per tool call
+  std::vector<ast::SchemaBlock>& schemas;  // schemas made so far, in order
+  std::vector<PyObject*> expanding = {};  // classes being expanded, outermost first
+};
+
+// "int", "str", "float" give their kind; every other name gives Any.
+ast::DslType scalar_type(PyObject* name);
+
+// If `annotation` is list[X] (origin identical to builtins.list), replaces it
+// with X; one level only. False with an exception set.
+bool strip_list(Ref& annotation, PyObject* typing);
+
+// False with an exception set.
+bool process_type(PyObject* annotation, TypeContext& context, ast::DslType& out);
+
+}  // namespace quorvil::py

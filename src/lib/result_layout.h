@@ -1,0 +1,86 @@
+#pragma once
+// Lays a Python return value out as rows: one row per value, a nested object
+// in a reference column becoming a row of its own schema with a fresh ID per
+// label, depth first, the row appended once complete.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ast/message.h"
+#include "lib/py_ref.h"
+
+namespace quorvil::py {
+
+// A value nested through more reference columns than this raises ValueError
+// "Nested value too deep: more than 100 levels"; it also bounds the C stack.
+inline constexpr std::size_t kMaxNesting = 100;
+// Shared sub-objects are laid out once per place they occur, which can grow
+// exponentially with depth; past this many nested rows in one call the layout
+// raises ValueError "Too many nested rows: more than 1000000".
+inline constexpr std::size_t kMaxNestedRows = 1000000;
+
+struct Column {
+  std::string_view name;
+  const ast::DslType* type;
+};
+
+// The columns of one row kind, with their names as Python str made once per
+// call, when the first dict is looked up.
+struct Columns {
+  std::vector<Column> columns;
+  std::vector<Ref> keys;
+};
+
+// The nested rows of one label and its next ID.
+struct LabelRows {
+  const ast::SchemaBlock* schema;  // the first schema with the label
+  Columns nested;                  // the schema's fields after its ID field
+  std::int32_t next_id = 1;
+  std::vector<ast::Record> rows;   // in the order they were completed
+};
+
+// The working state of one serialize_result call.
+class ResultLayout {
+ public:
+  explicit ResultLayout(const std::vector<ast::SchemaBlock>& schemas) : schemas_(schemas) {}
+
+  // The label's state, made on first use; null with ValueError "Schema {} not
+  // found" when no schema has the label.
+  LabelRows* label_rows(const std::string& label);
+  void add_row(LabelRows& rows, ast::Record row);
+  // Counts one more nested row; false with ValueError past kMaxNestedRows.
+  bool count_row();
+
+  // Labels in the order in which they first received a row.
+  const std::vector<LabelRows*>& labels_in_order() { return order_; }
+
+ private:
+  const std::vector<ast::SchemaBlock>& schemas_;
+  std::deque<LabelRows> labels_;  // a deque keeps references stable while it grows
+  std::unordered_map<std::string, LabelRows*> by_label_;
+  std::vector<LabelRows*> order_;
+  std::size_t nested_rows_ = 0;
+};
+
+// Columns from function outputs or from schema fields.
+Columns columns_of(const std::vector<ast::FunctionParam>& params);
+
+// One row from one value: a dict by its keys, None as empty cells, anything
+// else into the first column. `depth` counts the reference columns passed on
+// the way here. False with an exception set.
+bool extract_relational_internal(PyObject* item, Columns& columns, ResultLayout& layout,
+                                 std::size_t depth, ast::Record& row);
+
+// One cell from one value. False with an exception set.
+bool process_item_internal(PyObject* value, const ast::DslType& type, ResultLayout& layout,
+                           std::size_t depth, std::string& cell);
+
+}  // namespace quorvil::py
