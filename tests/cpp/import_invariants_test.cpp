@@ -1,0 +1,275 @@
+// Properties of the import on real-world and generated documents: no crash,
+// one schema per label right before its records, every row as long as its
+// schema when a label's objects share one shape, IDs that resolve, and text
+// that parses back to the same messages.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "import_test_support.h"
+#include "json/writer.h"
+#include "parser/parser.h"
+
+namespace quorvil::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// A cell or name that the notation carries unchanged.
+bool clean(std::string_view s) {
+  if (s == "_") return false;
+  for (char c : s) {
+    if (c == '|' || c == '\n' || c == '\r') return false;
+  }
+  if (s.empty()) return true;
+  auto edge = [](unsigned char c) { return c <= ' ' || c >= 0x80; };
+  return !edge(s.front()) && !edge(s.back());
+}
+
+bool clean_name(std::string_view s) {
+  return clean(s) && s.find(':') == std::string_view::npos && s.find('.') == std::string_view::npos;
+}
+
+struct Pair {
+  const ast::SchemaBlock* schema;
+  const ast::DataBlock* data;
+};
+
+// Checks the emission layout and returns the label pairs.
+std::vector<Pair> pairs_of(const std::vector<ast::AgentMessage>& messages, std::size_t first) {
+  std::vector<Pair> pairs;
+  std::set<std::string> labels;
+  for (std::size_t i = first; i < messages.size(); ++i) {
+    const auto* schema = std::get_if<ast::SchemaBlock>(&messages[i]);
+    EXPECT_NE(schema, nullptr) << "message " << i << " should be a schema";
+    if (schema == nullptr) return pairs;
+    EXPECT_TRUE(labels.insert(schema->label).second) << "label twice: " << schema->label;
+    const ast::DataBlock* data = nullptr;
+    if (i + 1 < messages.size()) data = std::get_if<ast::DataBlock>(&messages[i + 1]);
+    EXPECT_NE(data, nullptr) << "every label made here has records: " << schema->label;
+    if (data == nullptr) return pairs;
+    EXPECT_EQ(data->schema_label, schema->label);
+    EXPECT_FALSE(data->records.empty());
+    pairs.push_back({schema, data});
+    ++i;
+  }
+  return pairs;
+}
+
+bool uniform(const Pair& pair) {
+  for (const auto& row : pair.data->records) {
+    if (row.size() != pair.schema->fields.size()) return false;
+  }
+  return true;
+}
+
+bool pair_clean(const Pair& pair) {
+  if (!clean_name(pair.schema->label) || pair.schema->label.find(']') != std::string::npos) return false;
+  for (const auto& field : pair.schema->fields) {
+    if (!clean(field.name) || field.name.find(':') != std::string::npos) return false;
+    if (!clean_name(field.field_type.label) || !clean_name(field.field_type.field)) return false;
+  }
+  for (const auto& row : pair.data->records) {
+    if (row.empty() || row.front().starts_with("[")) return false;
+    for (const auto& cell : row) {
+      if (!clean(cell)) return false;
+    }
+  }
+  return true;
+}
+
+// Schema and data of one label read back as the same two messages.
+void expect_pair_parses_back(const Pair& pair) {
+  std::vector<ast::AgentMessage> two{*pair.schema, *pair.data};
+  auto parsed = parser::parse(messages_text(two));
+  ASSERT_TRUE(parsed.ok()) << pair.schema->label;
+  EXPECT_EQ(parsed.value(), two) << pair.schema->label;
+}
+
+class RealWorldDocument : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealWorldDocument, ImportsAndCleanLabelsParseBack) {
+  fs::path path = fs::path(QUORVIL_TEST_DATA) / "realworld" / GetParam();
+  std::string text = read_file(path);
+  ASSERT_FALSE(text.empty()) << path;
+  json::Value document = read_document(text);
+  auto messages = json::from_json(document);
+  ASSERT_FALSE(messages.empty());
+  std::size_t first = ast::kind_of(messages[0]) == ast::MessageKind::Result ? 1 : 0;
+  auto pairs = pairs_of(messages, first);
+
+  std::size_t checked = 0;
+  for (const Pair& pair : pairs) {
+    if (uniform(pair) && pair_clean(pair)) {
+      expect_pair_parses_back(pair);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0u) << "no label of " << GetParam() << " could be read back";
+
+  // The output of the C face's work, as a whole, parses when every label does.
+  std::string output = messages_text(messages);
+  bool all = std::all_of(pairs.begin(), pairs.end(),
+                         [](const Pair& p) { return uniform(p) && pair_clean(p); });
+  if (all && first == 0) {
+    auto parsed = parser::parse(output);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value(), messages);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, RealWorldDocument,
+    ::testing::Values("twitter.json", "citm_catalog.json",
+                      "github/octokit-fixtures_get-repository.normalized-fixture.json",
+                      "github/octokit-fixtures_paginate-issues.normalized-fixture.json",
+                      "github/octokit-fixtures_paginate-issues.page1-response-body.json",
+                      "github/octokit-fixtures_search-issues.normalized-fixture.json",
+                      "github/octokit-fixtures_search-issues.response-body.json",
+                      "kubernetes/k8s-examples_meteor_meteor-controller.json",
+                      "kubernetes/k8s-examples_meteor_meteor-service.json",
+                      "kubernetes/k8s-examples_meteor_mongo-pod.json",
+                      "kubernetes/k8s-examples_persistent-volume-provisioning_claim1.json",
+                      "kubernetes/k8s-examples_phabricator_phabricator-controller.json",
+                      "kubernetes/k8s-examples_storm_storm-nimbus.json",
+                      "kubernetes-crd/prometheus-operator_prometheusrules-crd.json",
+                      "kubernetes-crd/prometheus-operator_servicemonitors-crd.json",
+                      "kubernetes-crd/prometheus-operator_prometheuses-crd.json"));
+
+// Generated documents in which every label's objects share one shape: a
+// random tree of member kinds, every key unique so that labels never mix.
+class ShapeGenerator {
+ public:
+  explicit ShapeGenerator(unsigned seed) : rng_(seed) {}
+
+  struct Shape {
+    std::vector<std::pair<std::string, int>> members;  // kind: 0..4 scalars, 5 object, 6 array
+    std::vector<Shape> children;                       // per member; used by 5 and 6
+  };
+
+  Shape shape(int depth) {
+    Shape s;
+    int count = pick(1, 5);
+    for (int i = 0; i < count; ++i) {
+      int kind = depth < 3 ? pick(0, 6) : pick(0, 4);
+      s.members.emplace_back("k" + std::to_string(next_key_++), kind);
+      s.children.push_back(kind >= 5 ? shape(depth + 1) : Shape{});
+    }
+    return s;
+  }
+
+  json::Value instance(const Shape& s) {
+    json::Object object;
+    for (std::size_t i = 0; i < s.members.size(); ++i) {
+      object.push_back({s.members[i].first, value(s.members[i].second, s.children[i])});
+    }
+    json::sort_last_wins(object);
+    return json::Value(std::move(object));
+  }
+
+  json::Value array(const Shape& s, int min, int max) {
+    json::Array items;
+    int n = pick(min, max);
+    for (int i = 0; i < n; ++i) items.push_back(instance(s));
+    return json::Value(std::move(items));
+  }
+
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+ private:
+  json::Value value(int kind, const Shape& child) {
+    switch (kind) {
+      case 0: return json::Value(static_cast<std::int64_t>(pick(-1000, 1000)));
+      case 1: return json::Value(pick(-1000, 1000) / 8.0);
+      case 2: return json::Value("s" + std::to_string(pick(0, 99)));
+      case 3: return json::Value(pick(0, 1) == 1);
+      case 4: return json::Value(json::Null{});
+      case 5: return instance(child);
+      default: return array(child, 1, 3);
+    }
+  }
+
+  std::mt19937 rng_;
+  int next_key_ = 0;
+};
+
+// Every reference cell names a record of its label, every parent link cell a
+// record of the parent.
+void expect_ids_resolve(const std::vector<Pair>& pairs) {
+  std::map<std::string, std::set<std::string>> ids;
+  for (const Pair& p : pairs) {
+    for (const auto& row : p.data->records) ids[p.schema->label].insert(row.front());
+  }
+  for (const Pair& p : pairs) {
+    for (std::size_t f = 0; f < p.schema->fields.size(); ++f) {
+      const auto& field = p.schema->fields[f];
+      std::string target;
+      if (field.field_type.kind == ast::TypeKind::Reference) {
+        target = field.field_type.label;
+      } else if (field.name.starts_with("@") && field.name.ends_with(".ID")) {
+        target = field.name.substr(1, field.name.size() - 4);
+      } else {
+        continue;
+      }
+      for (const auto& row : p.data->records) {
+        EXPECT_TRUE(ids[target].count(row[f])) << p.schema->label << "." << field.name << " = " << row[f];
+      }
+    }
+  }
+}
+
+TEST(ImportInvariants, UniformDocumentsGiveFullRowsResolvableIdsAndParseBack) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE(seed);
+    ShapeGenerator gen(seed);
+    auto item = gen.shape(0);
+    json::Object root;
+    int form = seed % 3;
+    if (form == 0) {  // an API response: metadata around an array of items
+      root.push_back({"items", gen.array(item, 1, 6)});
+      root.push_back({"page", json::Value(std::int64_t{1})});
+      root.push_back({"next", json::Value("p2")});
+    } else if (form == 1) {  // a result document
+      json::Object result;
+      result.push_back({"data", gen.array(item, 1, 6)});
+      result.push_back({"status", json::Value("SUCCESS")});
+      json::sort_last_wins(result);
+      root.push_back({"result", json::Value(std::move(result))});
+    } else {  // a manifest
+      root.push_back({"apiVersion", json::Value("v1")});
+      root.push_back({"kind", json::Value("Thing")});
+      root.push_back({"spec", gen.instance(item)});
+    }
+    json::sort_last_wins(root);
+
+    auto messages = json::from_json(json::Value(std::move(root)));
+    ASSERT_FALSE(messages.empty());
+    std::size_t first = form == 1 ? 1 : 0;
+    auto pairs = pairs_of(messages, first);
+    for (const Pair& p : pairs) EXPECT_TRUE(uniform(p)) << p.schema->label;
+    expect_ids_resolve(pairs);
+    if (form == 1) {
+      const auto& result = std::get<ast::ResultBlock>(messages[0]);
+      for (const auto& row : result.records) EXPECT_EQ(row.size(), result.output_schema.size());
+    }
+    auto parsed = parser::parse(messages_text(messages));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value(), messages);
+  }
+}
+
+}  // namespace
+}  // namespace quorvil::testing
