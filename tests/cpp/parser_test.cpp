@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "parser/parser.h"
@@ -56,6 +57,50 @@ TEST(ParseLines, CrlfAndFinalLineFeedDoNotMatter) {
   EXPECT_EQ(parsed(no_final), expected);
   EXPECT_EQ(parsed(with_crlf(kMixedText)), expected);
   EXPECT_EQ(parsed(with_crlf(no_final)), expected);
+}
+
+// Two parses with the same messages, or failing with the same error.
+::testing::AssertionResult same_outcome(std::string_view a, std::string_view b) {
+  auto ra = parse(a);
+  auto rb = parse(b);
+  if (ra.ok() != rb.ok()) {
+    return ::testing::AssertionFailure() << (ra ? "only the second fails: " + rb.error().display()
+                                                : "only the first fails: " + ra.error().display());
+  }
+  if (ra ? ra.value() == rb.value() : ra.error() == rb.error()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (ra ? ::testing::PrintToString(ra.value()) + " vs " +
+                                                    ::testing::PrintToString(rb.value())
+                                              : ra.error().display() + " vs " + rb.error().display());
+}
+
+// Random texts from notation lines, near misses and stray bytes: line endings
+// never change the outcome, and (under the sanitizers) nothing reads astray.
+TEST(ParseLines, LineEndingsNeverChangeTheOutcome) {
+  const char* const kLines[] = {
+      "", " ", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80", "\xC2", "\r", "x\ry", "hello", "[", "]", "[]", "[x]",
+      "[SCHEMA:T]", "[SCHEMA:", "a:int|b:str", "a:int", "a:@T.id*", "a:date", "a:", ":", "|", "1|2", "1", "_|_",
+      "[DATA]", "[DATA]x", "[FUNCTIONS]", "[f]", "DESC[d]", "DESC[", "IN[a:int*]", "IN[]", "OUT[b:str]", "OUT[",
+      "[CALL]", "k:v", "k", "[RESULT]", "[r:int]", "[STATUS:str]", "SUCCESS", "ERROR", "[ERROR:str]", "oops",
+  };
+  std::mt19937 rng(2024);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kLines) - 1);
+  std::uniform_int_distribution<int> count(1, 24);
+  std::uniform_int_distribution<int> pad(0, 3);
+  const char* const kPads[] = {"", " ", "\t", "\xC2\xA0"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = count(rng); n > 0; --n) {
+      if (!text.empty()) text += '\n';
+      text += kPads[pad(rng)];
+      text += kLines[pick(rng)];
+      text += kPads[pad(rng)];
+    }
+    ASSERT_TRUE(same_outcome(text, with_crlf(text))) << ::testing::PrintToString(text);
+    if (!text.empty() && text.back() != '\n') {
+      ASSERT_TRUE(same_outcome(text, text + "\n")) << ::testing::PrintToString(text);
+      ASSERT_TRUE(same_outcome(text, text + "\r\n")) << ::testing::PrintToString(text);
+    }
+  }
 }
 
 TEST(ParseLines, CarriageReturnInsideALineIsKept) {

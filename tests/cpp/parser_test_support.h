@@ -41,40 +41,46 @@ inline void PrintParams(const std::vector<FunctionParam>& params, std::ostream* 
   }
 }
 
-inline void PrintTo(const AgentMessage& m, std::ostream* os) {
-  if (auto* s = std::get_if<SchemaBlock>(&m)) {
-    *os << "Schema{" << s->id << ",\"" << s->label << "\",";
-    for (const auto& f : s->fields) {
-      *os << '"' << f.name << "\":";
-      PrintTo(f.field_type, os);
-      *os << ' ';
-    }
-    *os << '}';
-  } else if (auto* d = std::get_if<DataBlock>(&m)) {
-    *os << "Data{" << (d->schema_label ? '"' + *d->schema_label + '"' : "none") << ',';
-    PrintRecords(d->records, os);
-    *os << '}';
-  } else if (auto* f = std::get_if<FunctionsBlock>(&m)) {
-    *os << "Functions{";
-    for (const auto& def : f->functions) {
-      *os << '"' << def.name << "\" \"" << def.description << "\" IN ";
-      PrintParams(def.inputs, os);
-      *os << "OUT ";
-      PrintParams(def.outputs, os);
-      *os << ';';
-    }
-    *os << '}';
-  } else if (auto* c = std::get_if<CallBlock>(&m)) {
-    *os << "Call{\"" << c->function_name << '"';
-    for (const auto& [k, v] : c->arguments) *os << " \"" << k << "\"=\"" << v << '"';
-    *os << '}';
-  } else if (auto* r = std::get_if<ResultBlock>(&m)) {
-    *os << "Result{";
-    PrintParams(r->output_schema, os);
-    PrintRecords(r->records, os);
-    *os << (r->status == ResultStatus::Success ? " Success " : " Error ")
-        << (r->error_message ? '"' + *r->error_message + '"' : "none") << '}';
+inline void PrintTo(const SchemaBlock& s, std::ostream* os) {
+  *os << "Schema{" << s.id << ",\"" << s.label << "\",";
+  for (const auto& f : s.fields) {
+    *os << '"' << f.name << "\":";
+    PrintTo(f.field_type, os);
+    *os << ' ';
   }
+  *os << '}';
+}
+
+inline void PrintTo(const DataBlock& d, std::ostream* os) {
+  *os << "Data{" << (d.schema_label ? '"' + *d.schema_label + '"' : "none") << ',';
+  PrintRecords(d.records, os);
+  *os << '}';
+}
+
+inline void PrintTo(const FunctionsBlock& f, std::ostream* os) {
+  *os << "Functions{";
+  for (const auto& def : f.functions) {
+    *os << '"' << def.name << "\" \"" << def.description << "\" IN ";
+    PrintParams(def.inputs, os);
+    *os << "OUT ";
+    PrintParams(def.outputs, os);
+    *os << ';';
+  }
+  *os << '}';
+}
+
+inline void PrintTo(const CallBlock& c, std::ostream* os) {
+  *os << "Call{\"" << c.function_name << '"';
+  for (const auto& [k, v] : c.arguments) *os << " \"" << k << "\"=\"" << v << '"';
+  *os << '}';
+}
+
+inline void PrintTo(const ResultBlock& r, std::ostream* os) {
+  *os << "Result{";
+  PrintParams(r.output_schema, os);
+  PrintRecords(r.records, os);
+  *os << (r.status == ResultStatus::Success ? " Success " : " Error ")
+      << (r.error_message ? '"' + *r.error_message + '"' : "none") << '}';
 }
 
 }  // namespace quorvil::ast
