@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "lib/tool_errors.h"
+#include "lib/py_values.h"
 
 namespace quorvil::py {
 
@@ -24,7 +24,7 @@ Ref call_typing(PyObject* typing, const char* name, PyObject* argument) {
 bool scalar_of(PyObject* annotation, ast::DslType& out) {
   Ref name = Ref::steal(PyObject_GetAttrString(annotation, "__name__"));
   if (name) {
-    if (!PyUnicode_Check(name.get())) return fail_kind(name.get(), "PyString");
+    if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
     out = scalar_type(name.get());
     return true;
   }
@@ -43,7 +43,7 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context,
                   ast::DslType& out) {
   Ref name = Ref::steal(PyObject_GetAttrString(cls, "__name__"));
   if (!name) return false;
-  if (!PyUnicode_Check(name.get())) return fail_kind(name.get(), "PyString");
+  if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
   std::string label;
   if (!append_utf8(label, name.get())) return false;
 
@@ -58,7 +58,7 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context,
     PyErr_Format(PyExc_ValueError, "Class nesting too deep: more than %zu levels", kMaxClassDepth);
     return false;
   }
-  if (!PyDict_Check(annotations)) return fail_kind(annotations, "PyDict");
+  if (!PyDict_Check(annotations)) return fail_wrong_kind(annotations, "PyDict");
 
   // The items are copied first: the recursion runs Python code that could
   // change the dict under an iteration.
@@ -77,7 +77,7 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context,
     PyObject* key = PyTuple_GET_ITEM(item, 0);
     if (!PyUnicode_Check(key)) {
       path.pop_back();
-      return fail_kind(key, "PyString");
+      return fail_wrong_kind(key, "PyString");
     }
     ast::SchemaField field;
     if (!append_utf8(field.name, key) ||
@@ -118,7 +118,7 @@ bool strip_list(Ref& annotation, PyObject* typing) {
   if (origin.get() != list.get()) return true;
   Ref args = call_typing(typing, "get_args", annotation.get());
   if (!args) return false;
-  if (!PyTuple_Check(args.get())) return fail_kind(args.get(), "PyTuple");
+  if (!PyTuple_Check(args.get())) return fail_wrong_kind(args.get(), "PyTuple");
   if (PyTuple_GET_SIZE(args.get()) > 0) annotation = Ref::borrow(PyTuple_GET_ITEM(args.get(), 0));
   return true;
 }

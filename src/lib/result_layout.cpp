@@ -5,7 +5,7 @@
 
 #include <charconv>
 
-#include "lib/tool_errors.h"
+#include "lib/py_values.h"
 
 namespace quorvil::py {
 
@@ -73,7 +73,7 @@ bool plain_cell(PyObject* value, PyObject* json, std::string& cell) {
     if (!dumps) return false;
     text = Ref::steal(PyObject_CallOneArg(dumps.get(), value));
     if (!text) return false;
-    if (!PyUnicode_Check(text.get())) return fail_kind(text.get(), "PyString");
+    if (!PyUnicode_Check(text.get())) return fail_wrong_kind(text.get(), "PyString");
   } else {
     text = Ref::steal(PyObject_Str(value));
     if (!text) return false;
@@ -96,7 +96,7 @@ LabelRows* ResultLayout::label_rows(const std::string& label) {
     std::string message;
     message.reserve(label.size() + 17);
     message.append("Schema ").append(label).append(" not found");
-    raise_value_error(message);
+    errors::value_error(message);
     return nullptr;
   }
   LabelRows& rows = labels_.emplace_back();

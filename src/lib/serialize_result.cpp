@@ -8,7 +8,7 @@
 #include "lib/binder.h"
 #include "lib/functions.h"
 #include "lib/result_layout.h"
-#include "lib/tool_errors.h"
+#include "lib/py_values.h"
 #include "parser/parser.h"
 #include "serializer/serializer.h"
 
@@ -20,9 +20,9 @@ constexpr const char* kParams[] = {"func", "value", "status", "error"};
 constexpr Signature kSignature{"serialize_result", kParams, 4, 2};
 
 // None or left out gives no text; anything else must be a str.
-bool optional_text(PyObject* argument, const char* prefix, std::optional<std::string>& out) {
+bool optional_text(PyObject* argument, const char* name, std::optional<std::string>& out) {
   if (argument == nullptr || argument == Py_None) return true;
-  if (!PyUnicode_Check(argument)) return fail_kind(argument, "PyString", prefix);
+  if (!PyUnicode_Check(argument)) return fail_wrong_kind(argument, "PyString", name);
   return append_utf8(out.emplace(), argument);
 }
 
@@ -36,13 +36,13 @@ struct Layout {
 bool read_layout(PyObject* func, Layout& layout) {
   Ref stored = Ref::steal(PyObject_GetAttrString(func, "__quorvil__"));
   if (!stored) return false;
-  if (!PyUnicode_Check(stored.get())) return fail_kind(stored.get(), "PyString");
+  if (!PyUnicode_Check(stored.get())) return fail_wrong_kind(stored.get(), "PyString");
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(stored.get(), &size);
   if (data == nullptr) return false;
   auto parsed = parser::parse(std::string_view(data, static_cast<std::size_t>(size)));
   if (!parsed) {
-    raise_value_error(parsed.error().display());
+    errors::value_error(parsed.error().display());
     return false;
   }
   for (auto& message : parsed.value()) {
@@ -73,30 +73,17 @@ bool top_rows(PyObject* value, Columns& columns, ResultLayout& layout,
   return true;
 }
 
-}  // namespace
-
-PyObject* py_serialize_result(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                              PyObject* kwnames) {
-  PyObject* bound[4] = {nullptr, nullptr, nullptr, nullptr};
-  if (!bind(kSignature, args, nargs, kwnames, bound)) return nullptr;
-  std::optional<std::string> status;
-  std::optional<std::string> error;
-  if (!optional_text(bound[2], "argument 'status': ", status) ||
-      !optional_text(bound[3], "argument 'error': ", error)) {
-    return nullptr;
-  }
-
+// The text of every label's schema and data, in the order labels first
+// received a row, then the result block.
+bool serialize(PyObject* func, PyObject* value, std::optional<std::string> status,
+               std::optional<std::string> error, std::string& text) {
   Layout stored;
-  if (!read_layout(bound[0], stored)) return nullptr;
-
+  if (!read_layout(func, stored)) return false;
   ResultLayout layout(stored.schemas);
   Columns columns = columns_of(stored.outputs);
   ast::ResultBlock result;
-  if (!top_rows(bound[1], columns, layout, result.records)) return nullptr;
+  if (!top_rows(value, columns, layout, result.records)) return false;
 
-  // Each label's schema and data, in the order labels first received a row,
-  // then the result.
-  std::string text;
   for (LabelRows* rows : layout.labels_in_order()) {
     serializer::append_dsl(text, ast::AgentMessage{*rows->schema});
     ast::DataBlock data{rows->schema->label, std::move(rows->rows)};
@@ -108,7 +95,25 @@ PyObject* py_serialize_result(PyObject*, PyObject* const* args, Py_ssize_t nargs
                                                : ast::ResultStatus::Success;
   result.error_message = std::move(error);
   serializer::append_dsl(text, ast::AgentMessage{std::move(result)});
-  return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  return true;
+}
+
+}  // namespace
+
+PyObject* py_serialize_result(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+  PyObject* bound[4] = {nullptr, nullptr, nullptr, nullptr};
+  if (!bind(kSignature, args, nargs, kwnames, bound)) return nullptr;
+  return errors::guarded([&bound]() -> PyObject* {
+    std::optional<std::string> status;
+    std::optional<std::string> error;
+    if (!optional_text(bound[2], "status", status) || !optional_text(bound[3], "error", error)) {
+      return nullptr;
+    }
+    std::string text;
+    if (!serialize(bound[0], bound[1], std::move(status), std::move(error), text)) return nullptr;
+    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  });
 }
 
 }  // namespace quorvil::py

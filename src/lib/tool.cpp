@@ -10,7 +10,7 @@
 #include "lib/binder.h"
 #include "lib/functions.h"
 #include "lib/process_type.h"
-#include "lib/tool_errors.h"
+#include "lib/py_values.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::py {
@@ -31,7 +31,7 @@ Ref call_attr(PyObject* owner, const char* name, PyObject* argument) {
 bool read_name(PyObject* func, std::string& out) {
   Ref name = Ref::steal(PyObject_GetAttrString(func, "__name__"));
   if (!name) return false;
-  if (!PyUnicode_Check(name.get())) return fail_kind(name.get(), "PyString");
+  if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
   return append_utf8(out, name.get());
 }
 
@@ -43,7 +43,7 @@ bool read_description(PyObject* func, std::string& out) {
     out = kNoDescription;
     return true;
   }
-  if (!PyUnicode_Check(doc.get())) return fail_kind(doc.get(), "PyString");
+  if (!PyUnicode_Check(doc.get())) return fail_wrong_kind(doc.get(), "PyString");
   return append_utf8(out, doc.get());
 }
 
@@ -59,13 +59,13 @@ bool parameter_type(PyObject* parameter, ast::DslType& out) {
     PyErr_Clear();
     return true;
   }
-  if (!PyUnicode_Check(name.get())) return fail_kind(name.get(), "PyString");
+  if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
   out = scalar_type(name.get());
   return true;
 }
 
 bool read_input(PyObject* item, PyObject* inspect, ast::FunctionParam& out) {
-  if (!PyTuple_Check(item)) return fail_kind(item, "PyTuple");
+  if (!PyTuple_Check(item)) return fail_wrong_kind(item, "PyTuple");
   if (PyTuple_GET_SIZE(item) != 2) {
     PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd",
                  PyTuple_GET_SIZE(item));
@@ -73,7 +73,7 @@ bool read_input(PyObject* item, PyObject* inspect, ast::FunctionParam& out) {
   }
   PyObject* name = PyTuple_GET_ITEM(item, 0);
   PyObject* parameter = PyTuple_GET_ITEM(item, 1);
-  if (!PyUnicode_Check(name)) return fail_kind(name, "PyString");
+  if (!PyUnicode_Check(name)) return fail_wrong_kind(name, "PyString");
   if (!append_utf8(out.name, name) || !parameter_type(parameter, out.param_type)) return false;
   Ref default_value = Ref::steal(PyObject_GetAttrString(parameter, "default"));
   if (!default_value) return false;
@@ -125,7 +125,7 @@ bool read_outputs(PyObject* func, TypeContext& context, std::vector<ast::Functio
     out.push_back(std::move(result));
     return true;
   }
-  if (!PyDict_Check(annotations.get())) return fail_kind(annotations.get(), "PyDict");
+  if (!PyDict_Check(annotations.get())) return fail_wrong_kind(annotations.get(), "PyDict");
   // Copied first: process_type runs Python code that could change the dict.
   Ref items = Ref::steal(PyDict_Items(annotations.get()));
   if (!items) return false;
@@ -134,7 +134,7 @@ bool read_outputs(PyObject* func, TypeContext& context, std::vector<ast::Functio
   for (Py_ssize_t i = 0; i < count; ++i) {
     PyObject* item = PyList_GET_ITEM(items.get(), i);
     PyObject* name = PyTuple_GET_ITEM(item, 0);
-    if (!PyUnicode_Check(name)) return fail_kind(name, "PyString");
+    if (!PyUnicode_Check(name)) return fail_wrong_kind(name, "PyString");
     ast::FunctionParam output{{}, {}, true};
     if (!append_utf8(output.name, name) ||
         !process_type(PyTuple_GET_ITEM(item, 1), context, output.param_type)) {
@@ -177,13 +177,16 @@ PyObject* py_tool(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   PyObject* bound[1] = {nullptr};
   if (!bind(kSignature, args, nargs, kwnames, bound)) return nullptr;
   PyObject* func = bound[0];
-  std::string text;
-  if (!build_text(func, text)) return nullptr;
-  Ref stored = Ref::steal(
-      PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
-  if (!stored) return nullptr;
-  if (PyObject_SetAttrString(func, "__quorvil__", stored.get()) < 0) return nullptr;
-  return Py_NewRef(func);
+  return errors::guarded([func]() -> PyObject* {
+    std::string text;
+    if (!build_text(func, text)) return nullptr;
+    Ref stored = Ref::steal(
+        PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    if (!stored) return nullptr;
+    // Set last, so that a failure anywhere before leaves func unchanged.
+    if (PyObject_SetAttrString(func, "__quorvil__", stored.get()) < 0) return nullptr;
+    return Py_NewRef(func);
+  });
 }
 
 }  // namespace quorvil::py
