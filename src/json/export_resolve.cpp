@@ -34,7 +34,7 @@ Value RecordResolver::resolve_record(LabelId label, std::uint32_t index) {
 
 Value RecordResolver::resolve_row(const ast::Record& row) {
   spent_ += cost(indexes_.result_layout, 0, row);
-  return Value(fill(indexes_.result_layout, row, 1));
+  return Value(fill(indexes_.result_layout, row, 1, 0));
 }
 
 Value RecordResolver::build(LabelId label, std::uint32_t index, std::uint32_t depth) {
@@ -47,15 +47,17 @@ Value RecordResolver::build(LabelId label, std::uint32_t index, std::uint32_t de
   spent_ += cost(info.layout, info.children.size(), record);
   auto& mark = on_path_[info.first_record_id + index];
   mark = 1;
-  Object object = fill(info.layout, record, depth);
+  Object object = fill(info.layout, record, depth, info.children.size());
   add_children(object, info, record, depth);
   mark = 0;
   return Value(std::move(object));
 }
 
-Object RecordResolver::fill(const Layout& layout, const ast::Record& record, std::uint32_t depth) {
+Object RecordResolver::fill(const Layout& layout, const ast::Record& record, std::uint32_t depth,
+                            std::size_t child_keys) {
   Object object;
-  object.reserve(layout.keys.size());
+  // Room for the child arrays too, so that adding them does not reallocate.
+  object.reserve(layout.keys.size() + child_keys);
   for (const auto& key : layout.keys) {
     // Later positions replace earlier ones with the same key; pairing stops
     // at the last cell.
@@ -68,25 +70,23 @@ Object RecordResolver::fill(const Layout& layout, const ast::Record& record, std
       }
     }
     if (slot == nullptr) continue;
-    std::string_view cell = record[slot->position];
-    Value value;
-    switch (slot->rule) {
-      case CellRule::Int:
-        value = convert_cell(ast::TypeKind::Int, cell);
-        break;
-      case CellRule::Float:
-        value = convert_cell(ast::TypeKind::Float, cell);
-        break;
-      case CellRule::Json:
-        value = parse_value_string(cell);
-        break;
-      case CellRule::Reference:
-        value = follow(slot->target, cell, depth);
-        break;
-    }
-    object.push_back(Member{std::string(key.key), std::move(value)});
+    object.emplace_back(std::string(key.key), cell_value(*slot, record[slot->position], depth));
   }
   return object;
+}
+
+Value RecordResolver::cell_value(const Slot& slot, std::string_view cell, std::uint32_t depth) {
+  switch (slot.rule) {
+    case CellRule::Int:
+      return convert_cell(ast::TypeKind::Int, cell);
+    case CellRule::Float:
+      return convert_cell(ast::TypeKind::Float, cell);
+    case CellRule::Reference:
+      return follow(slot.target, cell, depth);
+    case CellRule::Json:
+      break;
+  }
+  return parse_value_string(cell);
 }
 
 Value RecordResolver::follow(LabelId target, std::string_view cell, std::uint32_t depth) {
@@ -101,11 +101,11 @@ void RecordResolver::add_children(Object& object, const LabelInfo& info, const a
   std::string_view own_key = record.empty() ? std::string_view() : std::string_view(record.front());
   for (const auto& link : info.children) {
     if (!may_nest(depth)) return;
-    const auto* matches = find_children(link, own_key);
-    if (matches == nullptr) continue;
+    auto matches = find_children(link, own_key);
+    if (matches.empty()) continue;
     Array children;
-    children.reserve(matches->size());
-    for (std::uint32_t index : *matches) {
+    children.reserve(matches.size());
+    for (std::uint32_t index : matches) {
       if (spent_ >= budget_) break;
       if (on_path(link.child, index)) continue;
       children.push_back(build(link.child, index, depth + 1));
@@ -131,18 +131,37 @@ std::optional<std::uint32_t> RecordResolver::find_first(LabelId label, std::stri
   return it->second;
 }
 
-const std::vector<std::uint32_t>* RecordResolver::find_children(const ChildLink& link,
-                                                                std::string_view key) {
-  auto& map = links_[(std::uint64_t{link.child} << 32) | link.position];
-  if (!map) {
+std::span<const std::uint32_t> RecordResolver::find_children(const ChildLink& link, std::string_view key) {
+  auto& index = links_[(std::uint64_t{link.child} << 32) | link.position];
+  if (!index) {
+    // Counting pass, then a stable placement pass: one allocation per table
+    // instead of one list per link cell.
     const auto& records = indexes_.labels[link.child].records;
-    map = std::make_unique<LinkMap>();
+    constexpr auto kNoGroup = static_cast<std::uint32_t>(-1);
+    index = std::make_unique<LinkIndex>();
+    index->groups.reserve(records.size());
+    std::vector<std::uint32_t> group_of(records.size(), kNoGroup);
+    std::vector<std::uint32_t> counts;
     for (std::uint32_t i = 0; i < records.size(); ++i) {
-      if (link.position < records[i]->size()) (*map)[(*records[i])[link.position]].push_back(i);
+      if (link.position >= records[i]->size()) continue;
+      auto [it, inserted] =
+          index->groups.try_emplace((*records[i])[link.position], static_cast<std::uint32_t>(counts.size()));
+      if (inserted) counts.push_back(0);
+      ++counts[it->second];
+      group_of[i] = it->second;
+    }
+    index->starts.resize(counts.size() + 1, 0);
+    for (std::size_t g = 0; g < counts.size(); ++g) index->starts[g + 1] = index->starts[g] + counts[g];
+    index->members.resize(index->starts.back());
+    std::vector<std::uint32_t> next(index->starts.begin(), index->starts.end() - 1);
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+      if (group_of[i] != kNoGroup) index->members[next[group_of[i]]++] = i;
     }
   }
-  auto it = map->find(key);
-  return it == map->end() ? nullptr : &it->second;
+  auto it = index->groups.find(key);
+  if (it == index->groups.end()) return {};
+  const std::uint32_t* first = index->members.data() + index->starts[it->second];
+  return {first, index->starts[it->second + 1] - index->starts[it->second]};
 }
 
 }  // namespace quorvil::json::exporting

@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -66,17 +67,24 @@ class RecordResolver {
 
  private:
   using FirstCellMap = std::unordered_map<std::string_view, std::uint32_t>;
-  using LinkMap = std::unordered_map<std::string_view, std::vector<std::uint32_t>>;
+  // Child records grouped by link cell: group g holds members[starts[g] ..
+  // starts[g + 1]), in record order.
+  struct LinkIndex {
+    std::unordered_map<std::string_view, std::uint32_t> groups;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint32_t> members;
+  };
 
   Value build(LabelId label, std::uint32_t index, std::uint32_t depth);
-  Object fill(const Layout& layout, const ast::Record& record, std::uint32_t depth);
+  Object fill(const Layout& layout, const ast::Record& record, std::uint32_t depth, std::size_t child_keys);
+  Value cell_value(const Slot& slot, std::string_view cell, std::uint32_t depth);
   Value follow(LabelId target, std::string_view cell, std::uint32_t depth);
   void add_children(Object& object, const LabelInfo& info, const ast::Record& record,
                     std::uint32_t depth);
 
   bool may_nest(std::uint32_t depth) const { return depth < kMaxRecordDepth && spent_ < budget_; }
   std::optional<std::uint32_t> find_first(LabelId label, std::string_view cell);
-  const std::vector<std::uint32_t>* find_children(const ChildLink& link, std::string_view key);
+  std::span<const std::uint32_t> find_children(const ChildLink& link, std::string_view key);
 
   std::uint64_t cost(const Layout& layout, std::size_t children, const ast::Record& record) const;
   bool on_path(LabelId label, std::uint32_t index) const {
@@ -88,7 +96,7 @@ class RecordResolver {
   std::uint64_t spent_ = 0;
   std::vector<std::uint8_t> on_path_;  // by record id
   std::vector<std::unique_ptr<FirstCellMap>> first_cell_;  // by label, built on first lookup
-  std::unordered_map<std::uint64_t, std::unique_ptr<LinkMap>> links_;  // by (child, position)
+  std::unordered_map<std::uint64_t, std::unique_ptr<LinkIndex>> links_;  // by (child, position)
 };
 
 }  // namespace quorvil::json::exporting

@@ -223,12 +223,12 @@ TEST(ExportResolve, DoublingChainStaysBounded) {
     text += i + 1 < kLabels ? "ID:int|a:" + next + "|b:" + next + "\n[DATA]\n1|1|1\n\n" : "ID:int\n[DATA]\n1\n\n";
   }
   auto messages = testing::parse_or_fail(text);
-  std::string written = to_text(to_json(messages));
+  Value document = to_json(messages);
+  std::string written = to_text(document);
   EXPECT_LT(written.size(), std::size_t{16} << 20);
   EXPECT_EQ(to_text(to_json(messages)), written);
 
   // Depth first in key order: the path through every "a" is complete.
-  Value document = to_json(messages);
   const Value* record = &find(document.as_object(), "L0")->as_array().at(0);
   EXPECT_EQ(walk(record, "a"), std::size_t{kLabels - 1});
   EXPECT_EQ(*record, Value(Object{Member{"ID", Value(std::uint64_t{1})}}));
