@@ -1,0 +1,30 @@
+#pragma once
+// The JSON document as Python objects: written for to_json, read for from_json.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <string>
+
+#include "core/result.h"
+#include "json/reader.h"
+#include "json/value.h"
+#include "lib/py_ref.h"
+
+namespace quorvil::py {
+
+// Containers nest at most this deep in an object given to from_json, as in
+// JSON text; deeper nesting, a container holding itself included, is an
+// error rather than a walk without end.
+inline constexpr int kMaxDocumentDepth = json::kMaxDepth;
+
+// Dicts (keys inserted in the order the document holds them), lists, int,
+// float, str, bool and None. Null with the interpreter's error set when an
+// object cannot be made.
+Ref document_to_python(const json::Value& document);
+
+// A Python object as a JSON value in document form (objects sorted by key,
+// the last of repeated keys kept). The error is the text for ValueError.
+Result<json::Value, std::string> document_from_python(PyObject* object);
+
+}  // namespace quorvil::py

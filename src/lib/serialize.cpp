@@ -1,0 +1,27 @@
+// serialize(input): one message, as Python objects, to text in the notation.
+
+#include "lib/binder.h"
+#include "lib/errors.h"
+#include "lib/functions.h"
+#include "lib/messages.h"
+#include "lib/text_argument.h"
+#include "serializer/serializer.h"
+
+namespace quorvil::py {
+
+namespace {
+constexpr const char* kParams[] = {"input"};
+constexpr Signature kSignature{"serialize", kParams, 1, 1};
+}  // namespace
+
+PyObject* py_serialize(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return errors::guarded([&]() -> PyObject* {
+    PyObject* input = nullptr;
+    if (!bind(kSignature, args, nargs, kwnames, &input)) return nullptr;
+    auto message = message_from_python(input);
+    if (!message) return errors::value_error(message.error());
+    return new_str(serializer::to_dsl(message.value()));
+  });
+}
+
+}  // namespace quorvil::py
