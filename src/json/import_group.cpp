@@ -114,6 +114,7 @@ void import_record_group(std::string_view label, const Array& elements,
     registry.register_schema(own, std::move(fields));
   }
 
+  own.rows.reserve(own.rows.size() + elements.size());
   std::vector<ArrayCell> arrays;
   for (const Value& element : elements) {
     if (!element.is_object()) continue;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -99,15 +100,12 @@ void expect_pair_parses_back(const Pair& pair) {
   EXPECT_EQ(parsed.value(), two) << pair.schema->label;
 }
 
-class RealWorldDocument : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(RealWorldDocument, ImportsAndCleanLabelsParseBack) {
-  fs::path path = fs::path(QUORVIL_TEST_DATA) / "realworld" / GetParam();
-  std::string text = read_file(path);
-  ASSERT_FALSE(text.empty()) << path;
-  json::Value document = read_document(text);
+// Imports one document and checks the layout; labels whose rows all fit
+// their schema and carry nothing the notation changes must read back.
+// Returns how many labels were read back.
+std::size_t check_document(const json::Value& document) {
   auto messages = json::from_json(document);
-  ASSERT_FALSE(messages.empty());
+  if (messages.empty()) return 0;
   std::size_t first = ast::kind_of(messages[0]) == ast::MessageKind::Result ? 1 : 0;
   auto pairs = pairs_of(messages, first);
 
@@ -118,17 +116,38 @@ TEST_P(RealWorldDocument, ImportsAndCleanLabelsParseBack) {
       ++checked;
     }
   }
-  EXPECT_GT(checked, 0u) << "no label of " << GetParam() << " could be read back";
-
-  // The output of the C face's work, as a whole, parses when every label does.
-  std::string output = messages_text(messages);
+  // The text as a whole parses back when every label does.
   bool all = std::all_of(pairs.begin(), pairs.end(),
                          [](const Pair& p) { return uniform(p) && pair_clean(p); });
   if (all && first == 0) {
-    auto parsed = parser::parse(output);
-    ASSERT_TRUE(parsed.ok());
-    EXPECT_EQ(parsed.value(), messages);
+    auto parsed = parser::parse(messages_text(messages));
+    EXPECT_TRUE(parsed.ok());
+    if (parsed) EXPECT_EQ(parsed.value(), messages);
   }
+  return checked;
+}
+
+class RealWorldDocument : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealWorldDocument, ImportsAndCleanLabelsParseBack) {
+  fs::path path = fs::path(QUORVIL_TEST_DATA) / "realworld" / GetParam();
+  std::string text = read_file(path);
+  ASSERT_FALSE(text.empty()) << path;
+  json::Value document = read_document(text);
+  std::size_t checked = 0;
+  if (document.is_array()) {
+    // A bare array imports nothing; its objects do, one by one, and so does
+    // the array wrapped in an object as an API would send it.
+    EXPECT_TRUE(json::from_json(document).empty());
+    for (const json::Value& element : document.as_array()) checked += check_document(element);
+    json::Object wrapped;
+    wrapped.push_back({"items", document});
+    checked += check_document(json::Value(std::move(wrapped)));
+  } else {
+    ASSERT_FALSE(json::from_json(document).empty());
+    checked += check_document(document);
+  }
+  EXPECT_GT(checked, 0u) << "no label of " << GetParam() << " could be read back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
