@@ -1,0 +1,304 @@
+"""to_json and from_json: the JSON document as Python objects, both ways."""
+
+import array
+import collections
+import collections.abc
+import json
+import math
+import pathlib
+
+import pytest
+
+import quorvil
+
+DATA = pathlib.Path(__file__).resolve().parents[1] / "data" / "realworld"
+
+
+def typed(value):
+    """The value with every type spelled out, so that 1 == 1.0 == True no
+    longer holds and dict key order counts."""
+    if isinstance(value, dict):
+        return ("dict", [(k, typed(v)) for k, v in value.items()])
+    if isinstance(value, list):
+        return ("list", [typed(v) for v in value])
+    return (type(value).__name__, value)
+
+
+NESTED_TEXT = (
+    "[SCHEMA:Team]\nid:int|name:str\n[DATA]\n7|Core\n"
+    "[SCHEMA:User]\nid:int|name:str|team:@Team.id|score:float|tags:any|note:str\n"
+    "[DATA]\n1|Ada|7|2.0|[1,{\"b\":true,\"A\":null}]|_\n2|Bo|8|-1.5|{}|x\n"
+    "[CALL]\n[get]\ncity:Paris\nn:3\n"
+    "[RESULT]\n[t:float|n:int]\n21.5|18446744073709551615\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n"
+)
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        "",
+        "[SCHEMA:User]\nid:int|name:str\n[DATA]\n1|Ada\n",
+        NESTED_TEXT,
+        "[FUNCTIONS]\n[get]\nDESC[d]\nIN[city:str*]\nOUT[t:float|u:@User.id]\n\n",
+        "[SCHEMA:Customer]\nid:int\n[DATA]\n1\n[SCHEMA:call]\nid:int\n[DATA]\n-9223372036854775808\n",
+    ],
+)
+def test_to_json_matches_the_c_face_value_for_value(cface, text):
+    document = quorvil.to_json(text)
+    assert type(document) is dict
+    assert typed(document) == typed(cface.to_json(text))
+
+
+def test_to_json_keys_in_byte_order_and_numbers_keep_their_kind():
+    document = quorvil.to_json(NESTED_TEXT)
+    keys = list(document)
+    assert keys == sorted(keys, key=lambda k: k.encode())
+    (ada, bo) = document["User"]
+    assert list(ada) == sorted(ada, key=lambda k: k.encode())
+    assert typed(ada["score"]) == ("float", 2.0)
+    assert typed(ada["id"]) == ("int", 1)
+    assert typed(ada["tags"]) == typed([1, {"A": None, "b": True}])
+    assert list(ada["tags"][1]) == ["A", "b"]
+    assert quorvil.to_json("") == {}
+
+
+def test_to_json_builds_new_objects_every_call():
+    first, second = quorvil.to_json(NESTED_TEXT), quorvil.to_json(NESTED_TEXT)
+    assert first == second and first is not second
+    assert first["User"] is not second["User"]
+    assert first["User"][0] is not second["User"][0]
+
+
+REALWORLD = sorted(DATA.rglob("*.json"))
+
+
+@pytest.mark.parametrize("path", REALWORLD, ids=lambda p: p.name)
+def test_from_json_matches_the_c_face_on_real_documents(cface, path):
+    text = path.read_text(encoding="utf-8")
+    assert quorvil.from_json(json.loads(text)) == cface.call("quorvil_from_json", text)
+
+
+def test_realworld_documents_are_there():
+    assert len(REALWORLD) >= 10
+
+
+class Cells(collections.abc.Sequence):
+    def __init__(self, *items):
+        self.items = items
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+    def __len__(self):
+        return len(self.items)
+
+
+class Fields(collections.abc.Mapping):
+    def __init__(self, **items):
+        self.items = items
+
+    def __getitem__(self, key):
+        return self.items[key]
+
+    def __iter__(self):
+        return iter(self.items)
+
+    def __len__(self):
+        return len(self.items)
+
+
+def cell(value):
+    """The text a value gives as the argument of a call document."""
+    text = quorvil.from_json({"call": {"function": "f", "arguments": {"v": value}}})
+    head, tail = "[CALL]\n[f]\nv:", "\n\n"
+    assert text.startswith(head) and text.endswith(tail), text
+    return text[len(head):-len(tail)]
+
+
+@pytest.mark.parametrize(
+    "value, text",
+    [
+        ("s", "s"),
+        (True, "true"),
+        (False, "false"),
+        (1, "1"),
+        (0, "0"),
+        (None, "null"),
+        (2.0, "2.0"),
+        (float("nan"), "null"),
+        (float("inf"), "null"),
+        (-math.inf, "null"),
+        (2**64 - 1, "18446744073709551615"),
+        (-2**63, "-9223372036854775808"),
+        ([1, "a"], '[1,"a"]'),
+        ((1, "a"), '[1,"a"]'),
+        ({3}, "[3]"),
+        (frozenset(["x"]), '["x"]'),
+        (Cells(1, Cells(2)), "[1,[2]]"),
+        (collections.deque([1]), "[1]"),
+        (range(3), "[0,1,2]"),
+        (array.array("i", [4, 5]), "[4,5]"),
+        ({"b": 1, "a": [2]}, '{"a":[2],"b":1}'),
+        (Fields(b=1, a=2), '{"a":2,"b":1}'),
+        (collections.OrderedDict(z=1, a=2), '{"a":2,"z":1}'),
+        ({"A": 1, "a": 2, "B": 3}, '{"A":1,"B":3,"a":2}'),
+    ],
+)
+def test_from_json_values(value, text):
+    assert cell(value) == text
+
+
+def test_from_json_bool_is_not_int_and_int_subclasses_are_numbers():
+    import enum
+
+    class Level(enum.IntEnum):
+        HIGH = 3
+
+    assert [cell(v) for v in (True, 1, Level.HIGH)] == ["true", "1", "3"]
+
+
+def test_from_json_text_is_not_parsed():
+    assert quorvil.from_json("[CALL]\n[f]\n") == ""
+    assert quorvil.from_json('{"call": {"function": "f", "arguments": {}}}') == ""
+    assert quorvil.from_json({}) == ""
+    assert quorvil.from_json(None) == ""
+
+
+def test_from_json_call_document():
+    document = {"call": {"function": "get", "arguments": {"city": "Paris", "n": 3, "ok": True}}}
+    assert quorvil.from_json(document) == "[CALL]\n[get]\ncity:Paris\nn:3\nok:true\n\n"
+    assert quorvil.from_json(Fields(call=Fields(function="get", arguments=Fields(city="Paris")))) == (
+        "[CALL]\n[get]\ncity:Paris\n\n")
+
+
+def test_from_json_round_trips_the_document_of_to_json(cface):
+    text = "[CALL]\n[get]\ncity:Paris\n"
+    assert quorvil.from_json(quorvil.to_json(text)) == cface.from_json(cface.to_json(text))
+
+
+class Boom(Exception):
+    pass
+
+
+class BadLength(collections.abc.Sequence):
+    def __getitem__(self, index):
+        return 1
+
+    def __len__(self):
+        raise Boom("no length")
+
+
+class BadItem(Cells):
+    def __getitem__(self, index):
+        raise Boom(f"no item {index}")
+
+
+class BadKeys(Fields):
+    def __iter__(self):
+        raise Boom("no keys")
+
+
+class BadValue(Fields):
+    def __getitem__(self, key):
+        raise Boom(f"no {key}")
+
+
+class Outer:
+    class Inner:
+        pass
+
+
+BOOM = f"{Boom.__qualname__}: "
+
+
+@pytest.mark.parametrize(
+    "value, message",
+    [
+        (2**64, "JSON number out of range"),
+        (-2**63 - 1, "JSON number out of range"),
+        (2**128 - 1, "JSON number out of range"),
+        (-2**127, "JSON number out of range"),
+        (2**128, "OverflowError: int too big to convert"),
+        (-2**127 - 1, "OverflowError: int too big to convert"),
+        (10**100, "OverflowError: int too big to convert"),
+        (b"x", "invalid type: byte array, expected any valid JSON value"),
+        (bytearray(b"x"), "unexpected type: 'bytearray' object cannot be converted to 'PyBytes'"),
+        ({1: "x"}, "unexpected type: 'int' object cannot be converted to 'PyString'"),
+        ({("a",): "x"}, "unexpected type: 'tuple' object cannot be converted to 'PyString'"),
+        ({None: 1}, "unexpected type: 'NoneType' object cannot be converted to 'PyString'"),
+        (object(), "unsupported type object"),
+        (1j, "unsupported type complex"),
+        (Outer.Inner(), "unsupported type Outer.Inner"),
+        (len, "unsupported type builtin_function_or_method"),
+        ("\ud800", "UnicodeEncodeError: 'utf-8' codec can't encode character '\\ud800' in position 0:"
+                   " surrogates not allowed"),
+        ({"\udcff": 1}, "UnicodeEncodeError: 'utf-8' codec can't encode character '\\udcff' in "
+                        "position 0: surrogates not allowed"),
+        (BadLength(), BOOM + "no length"),
+        (BadItem(1), BOOM + "no item 0"),
+        (BadKeys(a=1), BOOM + "no keys"),
+        (BadValue(a=1), BOOM + "no a"),
+    ],
+)
+@pytest.mark.parametrize("where", ["top", "nested"])
+def test_from_json_errors(value, message, where):
+    document = value if where == "top" else {"items": [{"a": [1, {"b": value}]}]}
+    with pytest.raises(ValueError) as raised:
+        quorvil.from_json(document)
+    assert str(raised.value) == message
+    assert type(raised.value) is ValueError
+
+
+def nested_lists(depth):
+    value = []
+    for _ in range(depth - 1):
+        value = [value]
+    return value
+
+
+DEPTH_ERROR = "JSON value nested deeper than 127 levels"
+
+
+def test_from_json_depth_limit():
+    assert quorvil.from_json(nested_lists(127)) == ""
+    assert quorvil.from_json({"a": nested_lists(126)}) == ""
+    for too_deep in (nested_lists(128), {"a": nested_lists(127)}, nested_lists(10_000)):
+        with pytest.raises(ValueError) as raised:
+            quorvil.from_json(too_deep)
+        assert str(raised.value) == DEPTH_ERROR
+
+
+@pytest.mark.parametrize("kind", ["list", "dict", "sequence", "mapping"])
+def test_from_json_container_holding_itself(kind):
+    if kind == "list":
+        value = [1]
+        value.append(value)
+    elif kind == "dict":
+        value = {"a": 1}
+        value["self"] = value
+    elif kind == "sequence":
+        value = Cells()
+        value.items = (value,)
+    else:
+        value = Fields()
+        value.items = {"me": value}
+    with pytest.raises(ValueError) as raised:
+        quorvil.from_json(value)
+    assert str(raised.value) == DEPTH_ERROR
+
+
+def test_from_json_survives_containers_changed_while_read():
+    # __len__ of the first element empties the list that holds it.
+    holder = []
+
+    class Shrinking(collections.abc.Sequence):
+        def __getitem__(self, index):
+            raise IndexError(index)
+
+        def __len__(self):
+            holder.clear()
+            return 0
+
+    holder.extend([Shrinking(), [1] * 10, {"k": "v"}])
+    assert quorvil.from_json({"rows": holder}) == ""
+    assert holder == []
