@@ -1,5 +1,6 @@
 #include "json/export_resolve.h"
 
+#include <algorithm>
 #include <string>
 
 #include "json/export.h"
