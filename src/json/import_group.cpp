@@ -17,9 +17,18 @@ using ast::DslType;
 using ast::SchemaField;
 using ast::TypeKind;
 
+// Key order with a first-byte shortcut: keys of one object rarely share
+// their first byte, so most comparisons end before a memcmp call.
+bool key_less(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
 const Member* find_member(const Object& object, std::string_view key) {
   auto it = std::lower_bound(object.begin(), object.end(), key,
-                             [](const Member& m, std::string_view k) { return m.key < k; });
+                             [](const Member& m, std::string_view k) { return key_less(m.key, k); });
   return it != object.end() && it->key == key ? &*it : nullptr;
 }
 
@@ -122,9 +131,9 @@ void import_record_group(std::string_view label, const Array& elements,
 
     // An element's own "ID" is its ID as it stands; the counter only serves
     // elements without one.
-    const Value* own_id_value = find(object, "ID");
-    std::string own_id = own_id_value != nullptr
-                             ? cell_text(*own_id_value)
+    const Member* own_id_member = find_member(object, "ID");
+    std::string own_id = own_id_member != nullptr
+                             ? cell_text(own_id_member->value)
                              : id_text(ImportRegistry::allocate_id(own));
 
     ast::Record row;
@@ -138,9 +147,12 @@ void import_record_group(std::string_view label, const Array& elements,
         member = find_member(object, field.name);
       } else {
         // Member fields are in key order, like the element's members, so one
-        // forward walk finds them all.
-        while (cursor != object.end() && std::string_view(cursor->key) < field.name) ++cursor;
-        if (cursor != object.end() && cursor->key == field.name) member = &*cursor;
+        // forward walk finds them all; elements shaped like the first one
+        // match at the cursor straight away.
+        if (cursor != object.end() && cursor->key != field.name) {
+          while (cursor != object.end() && key_less(cursor->key, field.name)) ++cursor;
+        }
+        if (cursor != object.end() && cursor->key == field.name) member = &*cursor++;
       }
 
       if (member == nullptr) {
