@@ -1,0 +1,461 @@
+"""quorvil.serialize_result: return values as schema, data and result blocks."""
+
+import dataclasses
+import json
+import sys
+
+import pytest
+
+import quorvil
+from loop_check import assert_flat
+
+
+class Address:
+    city: str
+    zip: str
+
+
+class User:
+    name: str
+    age: int
+    address: Address
+
+
+class Node:
+    value: int
+    next: Node
+
+
+class Pair:
+    left: Pair
+    right: Pair
+
+
+@quorvil.tool
+def get_user(user_id: int, verbose: bool = False) -> User:
+    "Fetch a user."
+
+
+@quorvil.tool
+def get_node() -> Node:
+    pass
+
+
+@quorvil.tool
+def get_pair() -> Pair:
+    pass
+
+
+@quorvil.tool
+def no_outputs():
+    pass
+
+
+def with_text(text):
+    """An object carrying a hand-written stored text."""
+
+    class Func:
+        pass
+
+    func = Func()
+    func.__quorvil__ = text
+    return func
+
+
+def outputs(line):
+    return with_text(f"[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[{line}]\n")
+
+
+def result(header, *rows, status="SUCCESS", error=None):
+    text = "[RESULT]\n[" + header + "]\n" + "".join(row + "\n" for row in rows)
+    text += "[STATUS:str]\n" + status + "\n[ERROR:str]\n"
+    return text if error is None else text + error + "\n"
+
+
+USER_HEADER = "name:str|age:int|address:@Address.ID"
+ANN = {"name": "Ann", "age": 30, "address": {"city": "Oslo", "zip": "0150"}}
+
+
+def test_worked_example():
+    assert quorvil.serialize_result(get_user, ANN) == (
+        "[SCHEMA:Address]\n"
+        "ID:int|city:str|zip:str\n"
+        "[DATA]\n"
+        "1|Oslo|0150\n"
+        "\n"
+        "[RESULT]\n"
+        "[name:str|age:int|address:@Address.ID]\n"
+        "Ann|30|1\n"
+        "[STATUS:str]\n"
+        "SUCCESS\n"
+        "[ERROR:str]\n"
+    )
+
+
+def test_list_gives_ids_per_row():
+    bo = {"name": "Bo", "age": 41, "address": {"city": "Rome", "zip": "00100"}}
+    assert quorvil.serialize_result(get_user, [ANN, bo]) == (
+        "[SCHEMA:Address]\nID:int|city:str|zip:str\n[DATA]\n1|Oslo|0150\n2|Rome|00100\n\n"
+        + result(USER_HEADER, "Ann|30|1", "Bo|41|2")
+    )
+
+
+class Text:
+    def __str__(self):
+        return "custom text"
+
+
+class DictSub(dict):
+    pass
+
+
+class ListSub(list):
+    pass
+
+
+@dataclasses.dataclass
+class Point:
+    x: int
+    y: int
+
+
+@pytest.mark.parametrize(
+    "value, cell",
+    [
+        (True, "True"),
+        (1.5, "1.5"),
+        (-7, "-7"),
+        ("", "_"),
+        ("héllo ✓", "héllo ✓"),
+        (None, "None"),
+        ({"a": 1, "b": [1, 2]}, '{"a": 1, "b": [1, 2]}'),
+        ([1, "x", None], '[1, "x", null]'),
+        (DictSub(k="v"), '{"k": "v"}'),
+        (ListSub([1]), "[1]"),
+        ((1, 2), "(1, 2)"),
+        ({1}, "{1}"),
+        (Text(), "custom text"),
+        (Point(1, 2), "Point(x=1, y=2)"),
+        ({"é": "✓"}, '{"\\u00e9": "\\u2713"}'),
+    ],
+)
+def test_plain_cell(value, cell):
+    assert quorvil.serialize_result(outputs("v:str|w:int"), {"v": value}) == result(
+        "v:str|w:int", cell + "|_"
+    )
+
+
+@pytest.mark.parametrize(
+    "value, row",
+    [
+        # A missing key is empty; None as the whole value is a row of empties.
+        ({}, "_|_|_"),
+        (None, "_|_|_"),
+        ({"c": 1, "zzz": 2}, "_|_|1"),
+        # Values that are not dicts fill the first column, as str() does.
+        (Point(1, 2), "Point(x=1, y=2)|_|_"),
+        (("x", "y"), "('x', 'y')|_|_"),
+        ("text", "text|_|_"),
+        (5, "5|_|_"),
+        (DictSub(a=1, b=2), "1|2|_"),
+    ],
+)
+def test_row_layout(value, row):
+    func = outputs("a:int|b:str|c:any")
+    assert quorvil.serialize_result(func, value) == result("a:int|b:str|c:any", row)
+
+
+def test_list_subclass_is_a_list_of_rows_and_tuple_is_one_value():
+    func = outputs("a:any")
+    assert quorvil.serialize_result(func, ListSub([{"a": 1}, {"a": 2}])) == result("a:any", "1", "2")
+    assert quorvil.serialize_result(func, ({"a": 1},)) == result("a:any", "({'a': 1},)")
+    assert quorvil.serialize_result(func, []) == result("a:any")
+
+
+def test_dict_subclass_lookup_never_calls_its_methods():
+    class Strict(dict):
+        def __getitem__(self, key):
+            raise AssertionError("__getitem__ called")
+
+        def __missing__(self, key):
+            raise AssertionError("__missing__ called")
+
+        def get(self, key, default=None):
+            raise AssertionError("get called")
+
+    assert quorvil.serialize_result(outputs("a:int|b:int"), Strict(a=1)) == result("a:int|b:int", "1|_")
+
+
+def test_none_in_reference_column_still_makes_a_row():
+    assert quorvil.serialize_result(get_user, {"name": "Ann", "address": None}) == (
+        "[SCHEMA:Address]\nID:int|city:str|zip:str\n[DATA]\n1|_|_\n\n"
+        + result(USER_HEADER, "Ann|_|1")
+    )
+
+
+def test_missing_reference_key_makes_no_row():
+    assert quorvil.serialize_result(get_user, {"name": "Ann"}) == result(USER_HEADER, "Ann|_|_")
+
+
+def test_list_in_reference_column_fills_the_first_value_column():
+    class Holder:
+        places: list[Address]
+
+    @quorvil.tool
+    def f() -> Holder:
+        pass
+
+    places = [{"city": "Oslo", "zip": "1"}, {"city": "Rome", "zip": "2"}]
+    assert quorvil.serialize_result(f, {"places": places}) == (
+        "[SCHEMA:Address]\nID:int|city:str|zip:str\n[DATA]\n"
+        + "1|" + json.dumps(places) + "|_\n\n"
+        + result("places:@Address.ID", "1")
+    )
+
+
+def test_labels_in_the_order_they_first_received_a_row():
+    func = with_text(
+        "[SCHEMA:C]\nID:int|v:int\n"
+        "[SCHEMA:A]\nID:int|c:@C.ID\n"
+        "[SCHEMA:B]\nID:int|v:int\n"
+        "[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[b:@B.ID|a:@A.ID]\n"
+    )
+    # B's row completes first, then C's (inside A), then A's.
+    value = [{"b": {"v": 1}, "a": {"c": {"v": 2}}}, {"a": {"c": {"v": 3}}}]
+    assert quorvil.serialize_result(func, value) == (
+        "[SCHEMA:B]\nID:int|v:int\n[DATA]\n1|1\n\n"
+        "[SCHEMA:C]\nID:int|v:int\n[DATA]\n1|2\n2|3\n\n"
+        "[SCHEMA:A]\nID:int|c:@C.ID\n[DATA]\n1|1\n2|2\n\n"
+        + result("b:@B.ID|a:@A.ID", "1|1", "_|2")
+    )
+
+
+def test_same_label_nested_rows_come_before_their_container():
+    value = {"value": 1, "next": {"value": 2, "next": {"value": 3, "next": None}}}
+    # IDs are handed out outside in, rows completed inside out.
+    assert quorvil.serialize_result(get_node, value) == (
+        "[SCHEMA:Node]\nID:int|value:int|next:@Node.ID\n[DATA]\n3|_|_\n2|3|3\n1|2|2\n\n"
+        + result("value:int|next:@Node.ID", "1|1")
+    )
+
+
+def test_first_schema_with_the_label_is_used():
+    func = with_text(
+        "[SCHEMA:A]\nID:int|x:int\n[SCHEMA:A]\nID:int|y:int|z:int\n"
+        "[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[a:@A.nothing]\n"
+    )
+    assert quorvil.serialize_result(func, {"a": {"x": 5, "y": 6}}) == (
+        "[SCHEMA:A]\nID:int|x:int\n[DATA]\n1|5\n\n" + result("a:@A.nothing", "1")
+    )
+
+
+def test_outputs_come_from_the_last_functions_block_with_a_function():
+    func = with_text(
+        "[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[a:int]\n\n[g]\nDESC[]\nIN[]\nOUT[g:int]\n"
+        "[DATA]\n1\n"
+        "[FUNCTIONS]\n[h]\nDESC[]\nIN[]\nOUT[b:int|c:int]\n"
+        "[FUNCTIONS]\n"
+        "[CALL]\n[h]\nx:1\n"
+    )
+    assert quorvil.serialize_result(func, {"a": 1, "b": 2, "c": 3}) == result("b:int|c:int", "2|3")
+    assert quorvil.serialize_result(with_text(""), {"a": 1}) == result("", "")
+
+
+@pytest.mark.parametrize(
+    "status, error, tail",
+    [
+        (None, None, "SUCCESS\n[ERROR:str]\n"),
+        ("ERROR", None, "ERROR\n[ERROR:str]\n"),
+        ("ERROR", "City not found", "ERROR\n[ERROR:str]\nCity not found\n"),
+        ("error", None, "SUCCESS\n[ERROR:str]\n"),
+        ("Error", None, "SUCCESS\n[ERROR:str]\n"),
+        ("ERROR ", None, "SUCCESS\n[ERROR:str]\n"),
+        ("SUCCESS", "still written", "SUCCESS\n[ERROR:str]\nstill written\n"),
+        (None, "", "SUCCESS\n[ERROR:str]\n\n"),
+    ],
+)
+def test_status_and_error(status, error, tail):
+    text = quorvil.serialize_result(no_outputs, None, status, error)
+    assert text == "[RESULT]\n[]\n\n[STATUS:str]\n" + tail
+    assert quorvil.serialize_result(no_outputs, None, error=error, status=status) == text
+
+
+def test_value_without_columns_gives_an_empty_row():
+    class Bare:
+        pass
+
+    class Holder:
+        bare: Bare
+
+    @quorvil.tool
+    def f() -> Holder:
+        pass
+
+    assert quorvil.serialize_result(no_outputs, 5) == result("", "")
+    assert quorvil.serialize_result(no_outputs, [1, {"a": 1}]) == result("", "", "")
+    assert quorvil.serialize_result(f, {"bare": "dropped"}) == (
+        "[SCHEMA:Bare]\nID:int\n[DATA]\n1\n\n" + result("bare:@Bare.ID", "1")
+    )
+
+
+def test_same_value_twice_gives_the_same_text():
+    assert quorvil.serialize_result(get_user, [ANN, ANN]) == quorvil.serialize_result(
+        get_user, [ANN, ANN]
+    )
+
+
+def test_output_reads_back_through_parse():
+    text = quorvil.serialize_result(get_user, [ANN, None], "ERROR", "partial")
+    messages = quorvil.parse(text)
+    assert [next(iter(m)) for m in messages] == ["Schema", "Data", "Result"]
+    assert messages[1]["Data"]["records"] == [["1", "Oslo", "0150"]]
+    assert messages[2]["Result"]["records"] == [["Ann", "30", "1"], ["", "", ""]]
+    assert messages[2]["Result"]["status"] == "Error"
+    assert messages[2]["Result"]["error_message"] == "partial"
+
+
+def self_containing():
+    node = {"value": 1}
+    node["next"] = node
+    return node
+
+
+def nested_chain(depth):
+    value = None
+    for i in range(depth):
+        value = {"value": i, "next": value}
+    return value
+
+
+def test_nesting_bound():
+    # A chain of 100 nodes nests its last None 100 levels deep.
+    text = quorvil.serialize_result(get_node, {"value": 0, "next": nested_chain(99)})
+    assert len(quorvil.parse(text)[1]["Data"]["records"]) == 100
+    message = r"^Nested value too deep: more than 100 levels$"
+    with pytest.raises(ValueError, match=message):
+        quorvil.serialize_result(get_node, {"value": 0, "next": nested_chain(100)})
+    with pytest.raises(ValueError, match=message):
+        quorvil.serialize_result(get_node, self_containing())
+
+
+def test_row_count_bound():
+    # Laid out row by row, a shared sub-object of depth d gives 2**d rows.
+    shared = None
+    for _ in range(10):
+        shared = {"left": shared, "right": shared}
+    text = quorvil.serialize_result(get_pair, shared)
+    assert len(quorvil.parse(text)[1]["Data"]["records"]) == 2**11 - 2
+    for _ in range(30):
+        shared = {"left": shared, "right": shared}
+    with pytest.raises(ValueError, match=r"^Too many nested rows: more than 1000000$"):
+        quorvil.serialize_result(get_pair, shared)
+
+
+class StrRaises:
+    def __str__(self):
+        raise KeyError("from __str__")
+
+
+class EqRaises:
+    def __hash__(self):
+        return hash("a")
+
+    def __eq__(self, other):
+        raise RuntimeError("from __eq__")
+
+
+@pytest.mark.parametrize(
+    "func, value, status, error, exception, message",
+    [
+        (no_outputs, 1, 1, None, TypeError,
+         "argument 'status': 'int' object cannot be converted to 'PyString'"),
+        (no_outputs, 1, None, b"x", TypeError,
+         "argument 'error': 'bytes' object cannot be converted to 'PyString'"),
+        (no_outputs, 1, 1, b"x", TypeError,
+         "argument 'status': 'int' object cannot be converted to 'PyString'"),
+        (object(), 1, None, None, AttributeError, "'object' object has no attribute '__quorvil__'"),
+        (with_text(b"[FUNCTIONS]"), 1, None, None, TypeError,
+         "'bytes' object cannot be converted to 'PyString'"),
+        (with_text("[SCHEMA:A]\nid:date\n"), 1, None, None, ValueError, "Unknown type: date"),
+        (outputs("a:@Missing.ID"), {"a": 1}, None, None, ValueError, "Schema Missing not found"),
+        (outputs("a:@Missing.ID"), [{}, 5], None, None, ValueError, "Schema Missing not found"),
+        (outputs("a:any"), {"a": {"s": {1}}}, None, None, TypeError,
+         "Object of type set is not JSON serializable"),
+        (outputs("a:any"), {"a": [float("nan"), StrRaises()]}, None, None, TypeError,
+         "Object of type StrRaises is not JSON serializable"),
+        (outputs("a:any"), StrRaises(), None, None, KeyError, "'from __str__'"),
+        (outputs("a:str"), {EqRaises(): 1}, None, None, RuntimeError, "from __eq__"),
+        (outputs("a:str"), {"a": "\ud800"}, None, None, UnicodeEncodeError, "surrogates not allowed"),
+    ],
+)
+def test_errors(func, value, status, error, exception, message):
+    with pytest.raises(exception) as raised:
+        quorvil.serialize_result(func, value, status, error)
+    assert type(raised.value) is exception
+    assert message in str(raised.value)
+
+
+def test_stored_text_with_unicode_error_passes_through():
+    with pytest.raises(UnicodeEncodeError):
+        quorvil.serialize_result(with_text("[SCHEMA:\ud800]\nid:int\n"), None)
+
+
+def test_json_is_imported_for_every_cell(monkeypatch):
+    calls = []
+
+    def dumps(value):
+        calls.append(value)
+        return "dumped"
+
+    monkeypatch.setattr(json, "dumps", dumps)
+    assert quorvil.serialize_result(outputs("a:any|b:any"), {"a": [1], "b": {}}) == result(
+        "a:any|b:any", "dumped|dumped"
+    )
+    assert calls == [[1], {}]
+    monkeypatch.setattr(json, "dumps", lambda value: b"bytes")
+    with pytest.raises(TypeError, match=r"^'bytes' object cannot be converted to 'PyString'$"):
+        quorvil.serialize_result(outputs("a:any"), {"a": []})
+    monkeypatch.setitem(sys.modules, "json", None)
+    with pytest.raises(ImportError):
+        quorvil.serialize_result(outputs("a:any"), {"a": 1})
+    # No cell is made, so json is not needed.
+    assert quorvil.serialize_result(outputs("a:any"), {}) == result("a:any", "_")
+
+
+def test_binding():
+    with pytest.raises(
+        TypeError,
+        match=r"^serialize_result\(\) missing 2 required positional arguments: 'func' and 'value'$",
+    ):
+        quorvil.serialize_result()
+    with pytest.raises(
+        TypeError,
+        match=r"^serialize_result\(\) takes from 2 to 4 positional arguments but 5 were given$",
+    ):
+        quorvil.serialize_result(get_user, None, None, None, None)
+    assert quorvil.serialize_result(value=None, func=no_outputs) == result("", "")
+
+
+def test_calls_leave_nothing_behind():
+    values = [ANN, {"name": "Bo", "address": None}, None, 7]
+    node = nested_chain(20)
+    bad_json = {"name": {"s": {1}}}
+    missing = outputs("a:@Missing.ID")
+
+    def failing(error, *args):
+        def call():
+            with pytest.raises(error):
+                quorvil.serialize_result(*args)
+
+        return call
+
+    for call, keep_alive, count in [
+        (lambda: quorvil.serialize_result(get_user, values, "ERROR", "x"), (get_user, ANN), 20000),
+        (lambda: quorvil.serialize_result(get_node, node), (node,), 5000),
+        (failing(TypeError, get_user, bad_json), (bad_json,), 10000),
+        (failing(ValueError, missing, {"a": ANN}), (missing, ANN), 10000),
+        (failing(ValueError, get_node, self_containing()), (get_node,), 5000),
+        (failing(TypeError, get_user, ANN, 1), (ANN,), 10000),
+        (failing(AttributeError, object(), ANN), (ANN,), 10000),
+    ]:
+        assert_flat(call, count, keep_alive)

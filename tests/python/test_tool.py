@@ -1,0 +1,555 @@
+"""quorvil.tool: function definitions built from Python callables."""
+
+import dataclasses
+import inspect
+import re
+import types
+import typing
+
+import pytest
+
+import quorvil
+from loop_check import assert_flat
+
+
+class Address:
+    city: str
+    zip: str
+
+
+class User:
+    name: str
+    age: int
+    address: Address
+
+
+class Empty:
+    pass
+
+
+class Node:
+    value: int
+    next: Node
+
+
+class Left:
+    right: Right
+
+
+class Right:
+    left: Left
+
+
+@dataclasses.dataclass
+class Point:
+    x: float
+    y: float
+
+
+class Movie(typing.TypedDict):
+    title: str
+    year: int
+
+
+ADDRESS_SCHEMA = "[SCHEMA:Address]\nID:int|city:str|zip:str\n\n"
+
+
+def stored(func):
+    assert quorvil.tool(func) is func
+    return func.__quorvil__
+
+
+def functions_block(name, desc, inputs, outputs):
+    return f"[FUNCTIONS]\n[{name}]\nDESC[{desc}]\nIN[{inputs}]\nOUT[{outputs}]\n\n"
+
+
+def returning(annotation):
+    """A function named f with no parameters and the given return annotation."""
+
+    def f():
+        pass
+
+    f.__annotations__ = {"return": annotation}
+    return f
+
+
+def taking(annotation):
+    def f(p):
+        pass
+
+    f.__annotations__ = {"p": annotation}
+    return f
+
+
+def test_worked_example():
+    def get_user(user_id: int, verbose: bool = False) -> User:
+        "Fetch a user."
+
+    assert stored(get_user) == (
+        "[SCHEMA:Address]\n"
+        "ID:int|city:str|zip:str\n"
+        "\n"
+        "[FUNCTIONS]\n"
+        "[get_user]\n"
+        "DESC[Fetch a user.]\n"
+        "IN[user_id:int*|verbose:any]\n"
+        "OUT[name:str*|age:int*|address:@Address.ID*]\n"
+        "\n"
+    )
+
+
+@pytest.mark.parametrize(
+    "annotation, schemas, outputs",
+    [
+        (User, ADDRESS_SCHEMA, "name:str*|age:int*|address:@Address.ID*"),
+        (list[User], ADDRESS_SCHEMA, "name:str*|age:int*|address:@Address.ID*"),
+        (int, "", "result:int*"),
+        (str, "", "result:str*"),
+        (float, "", "result:float*"),
+        (bool, "", "result:any*"),
+        (dict, "", "result:any*"),
+        (list, "", "result:any*"),
+        (list[int], "", "result:int*"),
+        # The return hint loses one list level, process_type the next one.
+        (list[list[float]], "", "result:float*"),
+        (dict[str, int], "", "result:any*"),
+        (int | None, "", "result:any*"),
+        # get_type_hints turns None into NoneType, which has no annotations.
+        (None, "", "result:any*"),
+        (Empty, "", ""),
+        (list[Empty], "", ""),
+        (Point, "", "x:float*|y:float*"),
+        (Movie, "", "title:str*|year:int*"),
+        (list[Address], "", "city:str*|zip:str*"),
+    ],
+)
+def test_return_annotation(annotation, schemas, outputs):
+    assert stored(returning(annotation)) == schemas + functions_block(
+        "f", "No description provided", "", outputs
+    )
+
+
+def test_no_return_annotation_gives_no_outputs():
+    def f(a):
+        pass
+
+    assert stored(f).endswith("IN[a:any*]\nOUT[]\n\n")
+
+
+@pytest.mark.parametrize(
+    "annotation, text",
+    [
+        (int, "p:int*"),
+        (str, "p:str*"),
+        (float, "p:float*"),
+        (bool, "p:any*"),
+        (list[int], "p:any*"),
+        (User, "p:any*"),
+        (None, "p:any*"),
+        ("int", "p:any*"),
+        (types.SimpleNamespace(__name__="int"), "p:int*"),
+        (types.SimpleNamespace(__name__="float"), "p:float*"),
+    ],
+)
+def test_parameter_type_uses_the_name_only(annotation, text):
+    assert f"IN[{text}]" in stored(taking(annotation))
+
+
+def test_parameter_without_annotation_and_defaults():
+    def f(a, *args, b=None, c: int = 0, **kwargs):
+        pass
+
+    assert "IN[a:any*|args:any*|b:any|c:int|kwargs:any*]" in stored(f)
+
+
+class NameRaises:
+    @property
+    def __name__(self):
+        raise RuntimeError("no name")
+
+
+class NameIsInt:
+    __name__ = 5
+
+
+def test_annotation_name_that_cannot_be_read_gives_any():
+    assert "IN[p:any*]" in stored(taking(NameRaises()))
+
+
+def test_annotation_name_of_wrong_kind():
+    f = taking(NameIsInt())
+    with pytest.raises(TypeError, match=r"^'int' object cannot be converted to 'PyString'$"):
+        quorvil.tool(f)
+    assert not hasattr(f, "__quorvil__")
+
+
+@pytest.mark.parametrize(
+    "doc, desc",
+    [(None, "No description provided"), ("", ""), ("Fetch. [x] ", "Fetch. [x] ")],
+)
+def test_description(doc, desc):
+    def f():
+        pass
+
+    f.__doc__ = doc
+    assert f"DESC[{desc}]\n" in stored(f)
+
+
+def test_description_keeps_line_breaks_and_the_text_then_fails_to_parse():
+    def f():
+        pass
+
+    f.__doc__ = "Add one.\nMore."
+    assert "DESC[Add one.\nMore.]\n" in stored(f)
+    with pytest.raises(ValueError, match=r"^Malformed line: Expected DESC, found: DESC\[Add one\.$"):
+        quorvil.serialize_result(f, 1)
+
+
+class Callable:
+    """A callable instance whose attributes the tests set freely."""
+
+    def __call__(self, x: int) -> int:
+        return x
+
+
+def test_doc_that_cannot_be_read_gives_default():
+    class DocRaises(Callable):
+        __name__ = "doc_raises"
+
+        @property
+        def __doc__(self):
+            raise RuntimeError("no doc")
+
+    assert "DESC[No description provided]" in stored(DocRaises())
+
+
+def test_doc_of_wrong_kind():
+    obj = Callable()
+    obj.__name__ = "f"
+    obj.__doc__ = b"bytes"
+    with pytest.raises(TypeError, match=r"^'bytes' object cannot be converted to 'PyString'$"):
+        quorvil.tool(obj)
+
+
+def test_callable_instance_takes_parameters_from_call_and_hints_from_itself():
+    # inspect.signature looks at __call__; get_type_hints at the instance,
+    # which annotates nothing, so there are no outputs.
+    obj = Callable()
+    obj.__name__ = "double"
+    assert stored(obj) == functions_block("double", Callable.__doc__, "x:int*", "")
+
+
+class WeirdSignature(inspect.Signature):
+    """A signature whose parameters give items of any shape."""
+
+    def __init__(self, items):
+        super().__init__()
+        self._items = items
+
+    @property
+    def parameters(self):
+        items = self._items
+
+        class Mapping:
+            def items(self):
+                return items
+
+        return Mapping()
+
+
+def with_signature(items):
+    obj = Callable()
+    obj.__name__ = "weird"
+    obj.__signature__ = WeirdSignature(items)
+    return obj
+
+
+PARAM = inspect.Parameter("x", inspect.Parameter.POSITIONAL_OR_KEYWORD)
+
+
+@pytest.mark.parametrize(
+    "items, error, message",
+    [
+        ([["x", PARAM]], TypeError, "'list' object cannot be converted to 'PyTuple'"),
+        ([(1, PARAM)], TypeError, "'int' object cannot be converted to 'PyString'"),
+        ([("x", PARAM, 3)], ValueError, "expected tuple of length 2, but got tuple of length 3"),
+        ([("x", object())], AttributeError, "'object' object has no attribute 'annotation'"),
+    ],
+)
+def test_signature_items_of_wrong_kind(items, error, message):
+    obj = with_signature(items)
+    with pytest.raises(error, match="^" + re.escape(message) + "$"):
+        quorvil.tool(obj)
+    assert "__quorvil__" not in vars(obj)
+
+
+def test_signature_items_are_read_through_the_mapping():
+    obj = with_signature([("renamed", PARAM)])
+    assert "IN[renamed:any*]" in stored(obj)
+
+
+def test_postponed_annotations():
+    namespace = {"__name__": "postponed"}
+    source = (
+        "from __future__ import annotations\n"
+        "class Address:\n"
+        "    city: str\n"
+        "class User:\n"
+        "    name: str\n"
+        "    age: int\n"
+        "    address: Address\n"
+        "def get_user(user_id: int, name: str = '') -> User:\n"
+        "    pass\n"
+        "def get_users() -> list[User]:\n"
+        "    pass\n"
+    )
+    exec(compile(source, "postponed", "exec"), namespace)
+    assert stored(namespace["get_user"]) == functions_block(
+        "get_user",
+        "No description provided",
+        "user_id:any*|name:any",
+        "name:str*|age:int*|address:any*",
+    )
+    assert "OUT[name:str*|age:int*|address:any*]" in stored(namespace["get_users"])
+
+
+@pytest.mark.parametrize(
+    "make, error, message",
+    [
+        (lambda: __import__("functools").partial(print), AttributeError, "__name__"),
+        (lambda: next, ValueError, "no signature found for builtin <built-in function next>"),
+        (lambda: returning("Undefined"), NameError, "name 'Undefined' is not defined"),
+        # len has a signature and no hints but takes no attributes.
+        (lambda: len, AttributeError, "__quorvil__"),
+    ],
+)
+def test_errors_from_python_pass_through(make, error, message):
+    obj = make()
+    with pytest.raises(error) as raised:
+        quorvil.tool(obj)
+    assert type(raised.value) is error
+    assert message in str(raised.value)
+    assert "__quorvil__" not in getattr(obj, "__dict__", {})
+
+
+def test_function_name_of_wrong_kind():
+    obj = Callable()
+    obj.__name__ = 42
+    with pytest.raises(TypeError, match=r"^'int' object cannot be converted to 'PyString'$"):
+        quorvil.tool(obj)
+
+
+def test_class_annotations_of_wrong_kind():
+    class AnnotationsList:
+        pass
+
+    AnnotationsList.__annotations__ = ["a"]
+
+    class IntKey:
+        pass
+
+    IntKey.__annotations__ = {1: int}
+
+    class Meta(type):
+        __name__ = property(lambda cls: b"meta")
+
+    BytesName = Meta("BytesName", (), {"__annotations__": {"a": int}})
+
+    cases = [
+        (returning(AnnotationsList), "'list' object cannot be converted to 'PyDict'"),
+        (returning(IntKey), "'int' object cannot be converted to 'PyString'"),
+        (returning(list[IntKey]), "'int' object cannot be converted to 'PyString'"),
+        (returning(typing.Optional[AnnotationsList]), None),
+    ]
+    for func, message in cases:
+        if message is None:
+            assert "OUT[result:any*]" in stored(func)
+            continue
+        with pytest.raises(TypeError, match=f"^{message}$"):
+            quorvil.tool(func)
+
+    class Holder:
+        a: AnnotationsList
+        b: IntKey
+
+    with pytest.raises(TypeError, match=r"^'list' object cannot be converted to 'PyDict'$"):
+        quorvil.tool(returning(Holder))
+
+    class HoldsBytesName:
+        m: BytesName
+
+    with pytest.raises(TypeError, match=r"^'bytes' object cannot be converted to 'PyString'$"):
+        quorvil.tool(returning(HoldsBytesName))
+
+
+def test_get_args_of_wrong_kind(monkeypatch):
+    monkeypatch.setattr(typing, "get_args", lambda annotation: [int])
+    with pytest.raises(TypeError, match=r"^'list' object cannot be converted to 'PyTuple'$"):
+        quorvil.tool(returning(list[int]))
+
+
+def test_typing_is_imported_per_call(monkeypatch):
+    # A replaced get_type_hints is seen by the next call: nothing is cached.
+    monkeypatch.setattr(typing, "get_type_hints", lambda func: {"return": float})
+    assert stored(returning(int)).endswith("OUT[result:float*]\n\n")
+
+
+def test_annotations_that_cannot_be_evaluated_take_the_name_branch():
+    class Broken:
+        x: Undefined  # noqa: F821  (evaluated lazily, when read)
+
+    class Holder:
+        broken: Broken
+
+    assert "OUT[broken:any*]" in stored(returning(Holder))
+
+
+def test_field_types_and_nested_schemas_depth_first():
+    class Team:
+        title: str
+
+    class Member:
+        team: Team
+        tags: list[str]
+        score: float
+        active: bool
+        extra: dict
+
+    class Report:
+        lead: Member
+        members: list[Member]
+        note: "str"
+
+    assert stored(returning(Report)) == (
+        "[SCHEMA:Team]\nID:int|title:str\n\n"
+        "[SCHEMA:Member]\nID:int|team:@Team.ID|tags:str|score:float|active:any|extra:any\n\n"
+        "[SCHEMA:Team]\nID:int|title:str\n\n"
+        "[SCHEMA:Member]\nID:int|team:@Team.ID|tags:str|score:float|active:any|extra:any\n\n"
+        + functions_block(
+            "f", "No description provided", "", "lead:@Member.ID*|members:@Member.ID*|note:str*"
+        )
+    )
+
+
+def test_field_of_class_without_annotations_gives_id_only_schema():
+    class Holder:
+        empty: Empty
+
+    assert stored(returning(Holder)).startswith("[SCHEMA:Empty]\nID:int\n\n")
+
+
+def test_class_used_twice_gives_two_schemas():
+    class Route:
+        start: Address
+        end: Address
+
+    assert stored(returning(Route)) == ADDRESS_SCHEMA * 2 + functions_block(
+        "f", "No description provided", "", "start:@Address.ID*|end:@Address.ID*"
+    )
+
+
+@pytest.mark.parametrize(
+    "annotation, text",
+    [
+        (
+            Node,
+            "[SCHEMA:Node]\nID:int|value:int|next:@Node.ID\n\n"
+            + functions_block("f", "No description provided", "", "value:int*|next:@Node.ID*"),
+        ),
+        (
+            Left,
+            "[SCHEMA:Left]\nID:int|right:@Right.ID\n\n"
+            "[SCHEMA:Right]\nID:int|left:@Left.ID\n\n"
+            + functions_block("f", "No description provided", "", "right:@Right.ID*"),
+        ),
+    ],
+)
+def test_self_referring_classes_end(annotation, text):
+    assert stored(returning(annotation)) == text
+
+
+def test_self_referring_field_expands_each_class_once_per_path():
+    class Tree:
+        label: str
+        children: list[Tree]
+        parent: Tree
+
+    class Holder:
+        tree: Tree
+
+    assert stored(returning(Holder)).startswith(
+        "[SCHEMA:Tree]\nID:int|label:str|children:@Tree.ID|parent:@Tree.ID\n\n[FUNCTIONS]"
+    )
+
+
+def chain(depth):
+    """A class whose field type nests `depth` classes deep."""
+    inner = type("C0", (), {"__annotations__": {"v": int}})
+    for i in range(1, depth):
+        inner = type(f"C{i}", (), {"__annotations__": {"v": inner}})
+    return type("Top", (), {"__annotations__": {"top": inner}})
+
+
+def test_class_nesting_bound():
+    text = stored(returning(chain(64)))
+    assert text.count("[SCHEMA:") == 64
+    with pytest.raises(ValueError, match=r"^Class nesting too deep: more than 64 levels$"):
+        quorvil.tool(returning(chain(65)))
+
+
+def doubling(depth):
+    """Each class has two fields of the next, so expansions double per level."""
+    inner = type("D0", (), {"__annotations__": {"v": int}})
+    for i in range(1, depth):
+        inner = type(f"D{i}", (), {"__annotations__": {"a": inner, "b": inner}})
+    return inner
+
+
+def test_schema_count_bound():
+    # 2**13 - 1 schemas fit, 2**14 - 1 do not.
+    assert stored(returning(list[doubling(13)])).count("[SCHEMA:") == 2**13 - 2
+    with pytest.raises(ValueError, match=r"^Too many schemas: more than 10000$"):
+        quorvil.tool(returning(list[doubling(14)]))
+
+
+def test_tool_keeps_the_function_working():
+    @quorvil.tool
+    def add(a: int, b: int = 1) -> int:
+        "Add."
+        return a + b
+
+    assert add(2) == 3
+    assert add.__name__ == "add"
+    assert "[add]\nDESC[Add.]\nIN[a:int*|b:int]\nOUT[result:int*]\n" in add.__quorvil__
+
+
+def test_binding():
+    with pytest.raises(TypeError, match=r"^tool\(\) missing 1 required positional argument: 'func'$"):
+        quorvil.tool()
+    f = returning(int)
+    assert quorvil.tool(func=f) is f
+
+
+def test_calls_leave_nothing_behind():
+    def get_user(user_id: int, verbose: bool = False) -> User:
+        "Fetch a user."
+
+    unknown = returning("Undefined")
+    wrong_name = taking(NameIsInt())
+    cycle = returning(Left)
+
+    def failing(func, error):
+        def call():
+            with pytest.raises(error):
+                quorvil.tool(func)
+
+        return call
+
+    for call, keep_alive, count in [
+        (lambda: quorvil.tool(get_user), (get_user, User, Address), 20000),
+        (lambda: quorvil.tool(cycle), (cycle, Left, Right), 5000),
+        (failing(unknown, NameError), (unknown,), 5000),
+        (failing(wrong_name, TypeError), (wrong_name,), 5000),
+        (failing(len, AttributeError), (len,), 5000),
+    ]:
+        assert_flat(call, count, keep_alive)
