@@ -24,7 +24,8 @@ AgentMessage big_data() {
   for (int i = 0; i < 10000; ++i) {
     std::string n = std::to_string(i);
     d.records.push_back({n, "Customer number " + n, "customer" + n + "@example.org",
-                         std::to_string(i * 37 % 10000) + ".25", i % 3 == 0 ? "" : "note \"" + n + "\""});
+                         std::to_string(i * 37 % 10000) + ".25",
+                         i % 3 == 0 ? "" : "note \"" + n + "\""});
   }
   return d;
 }
@@ -35,7 +36,8 @@ std::vector<AgentMessage> mix() {
   using ast::FunctionParam;
   using ast::TypeKind;
   std::vector<AgentMessage> out;
-  out.push_back(ast::SchemaBlock{0, "City",
+  out.push_back(ast::SchemaBlock{0,
+                                 "City",
                                  {{"id", DslType::of(TypeKind::Int)},
                                   {"name", DslType::of(TypeKind::Str)},
                                   {"country", DslType::reference("Country", "id")},
@@ -57,13 +59,15 @@ std::vector<AgentMessage> mix() {
           FunctionParam{"city", DslType::reference("City", "id"), false}}});
   }
   out.push_back(std::move(functions));
-  out.push_back(ast::CallBlock{"get_weather_1", {{"city", "Paris"}, {"units", "metric"}, {"lang", "fr"}}});
+  out.push_back(
+      ast::CallBlock{"get_weather_1", {{"city", "Paris"}, {"units", "metric"}, {"lang", "fr"}}});
   ast::ResultBlock result{{FunctionParam{"temp", DslType::of(TypeKind::Float), false},
                            FunctionParam{"summary", DslType::of(TypeKind::Str), false}},
                           {},
                           ast::ResultStatus::Success,
                           std::nullopt};
-  for (int i = 0; i < 100; ++i) result.records.push_back({std::to_string(i) + ".5", "Sunny, light wind"});
+  for (int i = 0; i < 100; ++i)
+    result.records.push_back({std::to_string(i) + ".5", "Sunny, light wind"});
   out.push_back(std::move(result));
   return out;
 }

@@ -41,8 +41,8 @@ inline std::string duplicate_field(std::string_view field) {
 }
 
 inline std::string unknown_message_variant(std::string_view name) {
-  return detail::concat(
-      {"unknown variant `", name, "`, expected one of `Schema`, `Data`, `Functions`, `Call`, `Result`"});
+  return detail::concat({"unknown variant `", name,
+                         "`, expected one of `Schema`, `Data`, `Functions`, `Call`, `Result`"});
 }
 
 inline std::string unknown_type_variant(std::string_view name) {
@@ -85,7 +85,9 @@ inline std::string invalid_length(std::size_t length, std::string_view expected)
 
 // ---- The Python reader's own errors.
 
-inline std::string expected_str_or_dict_for_enum() { return "expected either a str or dict for enum"; }
+inline std::string expected_str_or_dict_for_enum() {
+  return "expected either a str or dict for enum";
+}
 
 inline std::string tagged_enum_needs_one_key() {
   return "expected tagged enum dict to have exactly 1 key";

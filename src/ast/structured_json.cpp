@@ -2,10 +2,11 @@
 // the output string: this runs on every parse of the C face, so no value tree
 // is built in between. Keys follow the declared field order of each record.
 
+#include "ast/structured_json.h"
+
 #include <string_view>
 #include <variant>
 
-#include "ast/structured_json.h"
 #include "json/writer.h"
 
 namespace quorvil::ast {

@@ -8,13 +8,14 @@
 #include "serializer/serializer.h"
 
 extern "C" QUORVIL_API char* quorvil_serialize(const char* message_json) {
-  return quorvil::ffi::run_entry(message_json, [](std::string_view input) -> std::optional<std::string> {
-    // Text order with repeats kept: a repeated field is an error, not a
-    // silent last-wins.
-    auto value = quorvil::json::read(input, quorvil::json::KeyOrder::TextOrder);
-    if (!value) return std::nullopt;
-    auto message = quorvil::ast::read_message(value.value());
-    if (!message) return std::nullopt;
-    return quorvil::serializer::to_dsl(message.value());
-  });
+  return quorvil::ffi::run_entry(
+      message_json, [](std::string_view input) -> std::optional<std::string> {
+        // Text order with repeats kept: a repeated field is an error, not a
+        // silent last-wins.
+        auto value = quorvil::json::read(input, quorvil::json::KeyOrder::TextOrder);
+        if (!value) return std::nullopt;
+        auto message = quorvil::ast::read_message(value.value());
+        if (!message) return std::nullopt;
+        return quorvil::serializer::to_dsl(message.value());
+      });
 }

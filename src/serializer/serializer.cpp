@@ -56,7 +56,9 @@ std::size_t size_of(const ast::SchemaBlock& b) {
   return n;
 }
 
-std::size_t size_of(const ast::DataBlock& b) { return "[DATA]\n"sv.size() + records_size(b.records); }
+std::size_t size_of(const ast::DataBlock& b) {
+  return "[DATA]\n"sv.size() + records_size(b.records);
+}
 
 std::size_t size_of(const ast::FunctionsBlock& b) {
   std::size_t n = "[FUNCTIONS]\n"sv.size();

@@ -31,11 +31,15 @@ constexpr const char* kSchema =
 
 TEST(FfiSerialize, WritesTheMessageExactlyAsTheSerializerDoes) {
   EXPECT_EQ(serialize(kSchema), "[SCHEMA:User]\nid:int|team:@Team.id\n");
-  EXPECT_EQ(serialize(R"({"Data":{"schema_label":null,"records":[["1","x"],["2",""]]}})"), "[DATA]\n1|x\n2|_\n");
-  EXPECT_EQ(serialize(R"({"Result":{"output_schema":[],"records":[],"status":"Error","error_message":""}})"),
-            "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\n\n");
+  EXPECT_EQ(serialize(R"({"Data":{"schema_label":null,"records":[["1","x"],["2",""]]}})"),
+            "[DATA]\n1|x\n2|_\n");
+  EXPECT_EQ(
+      serialize(
+          R"({"Result":{"output_schema":[],"records":[],"status":"Error","error_message":""}})"),
+      "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\n\n");
   // Non-ASCII text passes through unchanged.
-  EXPECT_EQ(serialize("{\"Call\":{\"function_name\":\"m\\u00e9t\xC3\xA9o\",\"arguments\":[[\"\xE6\x97\xA5\",\"\\\"\"]]}}"),
+  EXPECT_EQ(serialize("{\"Call\":{\"function_name\":\"m\\u00e9t\xC3\xA9o\",\"arguments\":[["
+                      "\"\xE6\x97\xA5\",\"\\\"\"]]}}"),
             "[CALL]\n[m\xC3\xA9t\xC3\xA9o]\n\xE6\x97\xA5:\"\n");
 }
 
@@ -68,9 +72,11 @@ TEST(FfiSerialize, ListOfMessagesFromParseIsRejected) {
 }
 
 TEST(FfiSerialize, NulInAValueGivesNull) {
-  EXPECT_EQ(serialize(R"({"Call":{"function_name":"f","arguments":[["k","a\u0000b"]]}})"), std::nullopt);
+  EXPECT_EQ(serialize(R"({"Call":{"function_name":"f","arguments":[["k","a\u0000b"]]}})"),
+            std::nullopt);
   // The same escape in a skipped key is harmless.
-  EXPECT_EQ(serialize(R"({"Call":{"function_name":"f","arguments":[],"n\u0000":1}})"), "[CALL]\n[f]\n");
+  EXPECT_EQ(serialize(R"({"Call":{"function_name":"f","arguments":[],"n\u0000":1}})"),
+            "[CALL]\n[f]\n");
 }
 
 TEST(FfiSerialize, DeepNestingGivesNullWithoutCrashing) {

@@ -81,14 +81,17 @@ class MessageGenerator {
   // (separators, brackets, markers, whitespace) and plain or multibyte ones;
   // drawn again until `ok` accepts it. No piece holds a line break.
   std::string text(const Check& ok, int max_pieces = 6) {
+    // clang-format off
     static constexpr std::array<std::string_view, 24> kPieces = {
-        "a",  "b",  "Z", "0", "7",  "xyz", " ",  "\t", "_",          "-",          "*",  "@",
-        ".",  ":",  "|", "[", "]",  "\"",  "\\", "/",  "\xC3\xA9",   "\xE6\x97\xA5", "\xC2\xA0",
-        "\xF0\x9F\x98\x80"};
+        "a", "b", "Z", "0", "7", "xyz", " ", "\t", "_", "-", "*", "@",
+        ".", ":", "|", "[", "]", "\"", "\\", "/",
+        "\xC3\xA9", "\xE6\x97\xA5", "\xC2\xA0", "\xF0\x9F\x98\x80"};
+    // clang-format on
     for (;;) {
       std::string s;
       int n = between(0, max_pieces);
-      for (int i = 0; i < n; ++i) s.append(kPieces[static_cast<std::size_t>(between(0, kPieces.size() - 1))]);
+      for (int i = 0; i < n; ++i)
+        s.append(kPieces[static_cast<std::size_t>(between(0, kPieces.size() - 1))]);
       if (ok(s)) return s;
     }
   }
@@ -141,7 +144,8 @@ class MessageGenerator {
     });
     int n = between(1, 4);
     for (int i = 0; i < n; ++i) {
-      std::string field_name = name([i](std::string_view v) { return i > 0 || no_leading_space(v); });
+      std::string field_name =
+          name([i](std::string_view v) { return i > 0 || no_leading_space(v); });
       s.fields.push_back(SchemaField{std::move(field_name), type()});
     }
     return s;
@@ -207,7 +211,8 @@ class MessageGenerator {
     r.records = records(0);
     r.status = chance(50) ? ResultStatus::Success : ResultStatus::Error;
     if (chance(50)) {
-      r.error_message = text([](std::string_view s) { return !s.empty() && trimmed(s) && !s.starts_with('['); });
+      r.error_message =
+          text([](std::string_view s) { return !s.empty() && trimmed(s) && !s.starts_with('['); });
     }
     return r;
   }
@@ -237,8 +242,10 @@ TEST(SerializerRoundTrip, HandWrittenTextComesBackInCanonicalForm) {
       {"  [SCHEMA:User]  \r\nid:int | team : @Team.id *\r\n",
        "[SCHEMA:User]\nid:int| team :@Team.id\n"},
       {"noise\n[DATA]\n a | _ |__\n\n2|x|y\n", "[DATA]\na|_|__\n"},
-      {"[FUNCTIONS]\n\n[f]\nDESC[ d ]\nIN[a:int *|b:str* |c:any]\nOUT[r:float*]\n\n\n[g]\nDESC[]\nIN[]\nOUT[]",
-       "[FUNCTIONS]\n[f]\nDESC[ d ]\nIN[a:int*|b:str|c:any]\nOUT[r:float*]\n\n[g]\nDESC[]\nIN[]\nOUT[]\n\n"},
+      {"[FUNCTIONS]\n\n[f]\nDESC[ d ]\nIN[a:int *|b:str* |c:any]\nOUT[r:float*]\n\n\n"
+       "[g]\nDESC[]\nIN[]\nOUT[]",
+       "[FUNCTIONS]\n[f]\nDESC[ d ]\nIN[a:int*|b:str|c:any]\nOUT[r:float*]\n\n"
+       "[g]\nDESC[]\nIN[]\nOUT[]\n\n"},
       {"[CALL]\n [ get ] \ncity: Paris\ntime:12:30\n\nignored:line\n",
        "[CALL]\n[ get ]\ncity: Paris\ntime:12:30\n"},
       {"[RESULT]\n[t:float*|u:@A.b]\n\n 1 | \n[STATUS:str]\nERROR\n[ERROR:str]\n  oops  \n",

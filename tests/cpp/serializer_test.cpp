@@ -1,10 +1,11 @@
+#include "serializer/serializer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "message_test_support.h"
-#include "serializer/serializer.h"
 
 namespace quorvil::serializer {
 namespace {
@@ -21,7 +22,8 @@ std::vector<Case> cases() {
   return {
       {"schema", schema("User", {{"id", kInt}, {"team", ref("Team", "id")}}),
        "[SCHEMA:User]\nid:int|team:@Team.id\n"},
-      {"schema with every type", schema("T", {{"a", kInt}, {"b", kStr}, {"c", kFloat}, {"d", kAny}}),
+      {"schema with every type",
+       schema("T", {{"a", kInt}, {"b", kStr}, {"c", kFloat}, {"d", kAny}}),
        "[SCHEMA:T]\na:int|b:str|c:float|d:any\n"},
       // The id and the data label are not part of the text.
       {"schema id not written", SchemaBlock{42, "A", {{"x", kStr}}}, "[SCHEMA:A]\nx:str\n"},
@@ -37,12 +39,16 @@ std::vector<Case> cases() {
                                    "Current weather for a city",
                                    {param("city", kStr, true)},
                                    {param("temp", kFloat)}}}},
-       "[FUNCTIONS]\n[get_weather]\nDESC[Current weather for a city]\nIN[city:str*]\nOUT[temp:float]\n\n"},
+       "[FUNCTIONS]\n[get_weather]\nDESC[Current weather for a city]\n"
+       "IN[city:str*]\nOUT[temp:float]\n\n"},
       {"two functions",
        FunctionsBlock{{FunctionDef{"a", "", {}, {}},
-                       FunctionDef{"b", "d", {param("x", kInt), param("y", ref("T", "id"), true)},
+                       FunctionDef{"b",
+                                   "d",
+                                   {param("x", kInt), param("y", ref("T", "id"), true)},
                                    {param("r", kAny, true)}}}},
-       "[FUNCTIONS]\n[a]\nDESC[]\nIN[]\nOUT[]\n\n[b]\nDESC[d]\nIN[x:int|y:@T.id*]\nOUT[r:any*]\n\n"},
+       "[FUNCTIONS]\n[a]\nDESC[]\nIN[]\nOUT[]\n\n"
+       "[b]\nDESC[d]\nIN[x:int|y:@T.id*]\nOUT[r:any*]\n\n"},
       {"no functions", FunctionsBlock{}, "[FUNCTIONS]\n"},
       {"call", CallBlock{"get", {{"city", "Paris"}, {"city", "a:b"}}},
        "[CALL]\n[get]\ncity:Paris\ncity:a:b\n"},

@@ -46,16 +46,18 @@ std::string read_error(std::string_view text) {
 
 TEST(StructuredFormWrite, WorkedExamples) {
   EXPECT_EQ(json_of(std::vector<AgentMessage>{}), "[]");
-  EXPECT_EQ(json_of(std::vector<AgentMessage>{schema("User", {{"id", kInt}, {"team", ref("Team", "id")}})}),
+  EXPECT_EQ(json_of(std::vector<AgentMessage>{
+                schema("User", {{"id", kInt}, {"team", ref("Team", "id")}})}),
             R"([{"Schema":{"id":0,"label":"User","fields":[{"name":"id","field_type":"Int"},)"
             R"({"name":"team","field_type":{"Reference":["Team","id"]}}]}}])");
   EXPECT_EQ(json_of(data(std::nullopt, {{"1", "x"}, {"2", ""}})),
             R"({"Data":{"schema_label":null,"records":[["1","x"],["2",""]]}})");
   EXPECT_EQ(json_of(CallBlock{"get", {{"city", "Paris"}}}),
             R"({"Call":{"function_name":"get","arguments":[["city","Paris"]]}})");
-  EXPECT_EQ(json_of(ResultBlock{{param("t", kFloat)}, {{"21.5"}}, ResultStatus::Success, std::nullopt}),
-            R"({"Result":{"output_schema":[{"name":"t","param_type":"Float","required":false}],)"
-            R"("records":[["21.5"]],"status":"Success","error_message":null}})");
+  EXPECT_EQ(
+      json_of(ResultBlock{{param("t", kFloat)}, {{"21.5"}}, ResultStatus::Success, std::nullopt}),
+      R"({"Result":{"output_schema":[{"name":"t","param_type":"Float","required":false}],)"
+      R"("records":[["21.5"]],"status":"Success","error_message":null}})");
 }
 
 TEST(StructuredFormWrite, EveryFieldInDeclaredOrder) {
@@ -63,8 +65,9 @@ TEST(StructuredFormWrite, EveryFieldInDeclaredOrder) {
             R"({"Schema":{"id":-7,"label":"","fields":[{"name":"a","field_type":"Str"},)"
             R"({"name":"b","field_type":"Any"}]}})");
   EXPECT_EQ(json_of(data("T", {})), R"({"Data":{"schema_label":"T","records":[]}})");
-  EXPECT_EQ(json_of(FunctionsBlock{{FunctionDef{"f", "d", {param("a", kInt, true)}, {param("r", ref("A", "b"))}},
-                                    FunctionDef{"g", "", {}, {}}}}),
+  EXPECT_EQ(json_of(FunctionsBlock{
+                {FunctionDef{"f", "d", {param("a", kInt, true)}, {param("r", ref("A", "b"))}},
+                 FunctionDef{"g", "", {}, {}}}}),
             R"({"Functions":{"functions":[{"name":"f","description":"d",)"
             R"("inputs":[{"name":"a","param_type":"Int","required":true}],)"
             R"("outputs":[{"name":"r","param_type":{"Reference":["A","b"]},"required":false}]},)"
@@ -73,8 +76,9 @@ TEST(StructuredFormWrite, EveryFieldInDeclaredOrder) {
   EXPECT_EQ(json_of(CallBlock{"f", {}}), R"({"Call":{"function_name":"f","arguments":[]}})");
   EXPECT_EQ(json_of(ResultBlock{{}, {}, ResultStatus::Error, ""}),
             R"({"Result":{"output_schema":[],"records":[],"status":"Error","error_message":""}})");
-  EXPECT_EQ(json_of(std::vector<AgentMessage>{CallBlock{"a", {}}, data(std::nullopt, {{}})}),
-            R"([{"Call":{"function_name":"a","arguments":[]}},{"Data":{"schema_label":null,"records":[[]]}}])");
+  EXPECT_EQ(
+      json_of(std::vector<AgentMessage>{CallBlock{"a", {}}, data(std::nullopt, {{}})}),
+      R"([{"Call":{"function_name":"a","arguments":[]}},{"Data":{"schema_label":null,"records":[[]]}}])");
 }
 
 TEST(StructuredFormWrite, StringsAreEscapedOnlyWhereJsonNeedsIt) {
@@ -101,7 +105,8 @@ TEST(StructuredFormRead, AcceptedForms) {
     AgentMessage message;
   } cases[] = {
       {R"({"Data":{"records":[]}})", data(std::nullopt, {})},
-      {R"({"Data":{"schema_label":null,"records":[["1",""],[]]}})", data(std::nullopt, {{"1", ""}, {}})},
+      {R"({"Data":{"schema_label":null,"records":[["1",""],[]]}})",
+       data(std::nullopt, {{"1", ""}, {}})},
       {R"({"Data":{"records":[["a"]],"schema_label":"X"}})", data("X", {{"a"}})},
       // Unknown keys are skipped whatever they hold, repeated or not.
       {R"({"Schema":{"id":1,"label":"A","fields":[],"note":"x"}})", SchemaBlock{1, "A", {}}},
@@ -141,7 +146,8 @@ TEST(StructuredFormRead, AcceptedForms) {
 }
 
 TEST(StructuredFormRead, ErrorTexts) {
-  constexpr const char* kMessageVariants = "expected one of `Schema`, `Data`, `Functions`, `Call`, `Result`";
+  constexpr const char* kMessageVariants =
+      "expected one of `Schema`, `Data`, `Functions`, `Call`, `Result`";
   constexpr const char* kTypeVariants = "expected one of `Int`, `Str`, `Float`, `Any`, `Reference`";
   auto field_type = [](std::string type) {
     return R"({"Schema":{"id":0,"label":"A","fields":[{"name":"a","field_type":)" + type + "}]}}";
@@ -170,7 +176,8 @@ TEST(StructuredFormRead, ErrorTexts) {
       {R"([{"Data":{"records":[]}}])", "invalid type: sequence, expected enum AgentMessage"},
       {"null", "invalid type: null, expected enum AgentMessage"},
       {"{}", "invalid length 0, expected map with a single key"},
-      {R"({"Data":{"records":[]},"Call":["f",[]]})", "invalid length 2, expected map with a single key"},
+      {R"({"Data":{"records":[]},"Call":["f",[]]})",
+       "invalid length 2, expected map with a single key"},
       {R"({"Schema":"x"})", "invalid type: string \"x\", expected struct SchemaBlock"},
       {R"({"Schema":null})", "invalid type: null, expected struct SchemaBlock"},
       // Required, repeated and misnamed fields.
@@ -186,15 +193,19 @@ TEST(StructuredFormRead, ErrorTexts) {
       {R"({"Schema":{"id":0,"label":"A","fields":[{"name":"a"}]}})", "missing field `field_type`"},
       {R"({"Schema":{"id":1,"id":2,"label":"A","fields":[]}})", "duplicate field `id`"},
       {R"({"Schema":{"label":"A","label":5}})", "duplicate field `label`"},
-      {R"({"Data":{"schema_label":null,"schema_label":"x","records":[]}})", "duplicate field `schema_label`"},
+      {R"({"Data":{"schema_label":null,"schema_label":"x","records":[]}})",
+       "duplicate field `schema_label`"},
       // Values are checked as their keys come, before missing fields.
       {R"({"Schema":{"label":5}})", "invalid type: integer `5`, expected a string"},
-      {R"({"Schema":{"fields":[],"label":"A","id":"0"}})", "invalid type: string \"0\", expected i32"},
-      {R"({"Data":{"schema_label":5,"records":[]}})", "invalid type: integer `5`, expected a string"},
+      {R"({"Schema":{"fields":[],"label":"A","id":"0"}})",
+       "invalid type: string \"0\", expected i32"},
+      {R"({"Data":{"schema_label":5,"records":[]}})",
+       "invalid type: integer `5`, expected a string"},
       {R"({"Data":{"records":"x"}})", "invalid type: string \"x\", expected a sequence"},
       {R"({"Data":{"records":[null]}})", "invalid type: null, expected a sequence"},
       {R"({"Data":{"records":[["a",1]]}})", "invalid type: integer `1`, expected a string"},
-      {R"({"Data":{"records":[[-1.5]]}})", "invalid type: floating point `-1.5`, expected a string"},
+      {R"({"Data":{"records":[[-1.5]]}})",
+       "invalid type: floating point `-1.5`, expected a string"},
       {R"({"Data":{"records":[[true]]}})", "invalid type: boolean `true`, expected a string"},
       {R"({"Data":{"records":[[{}]]}})", "invalid type: map, expected a string"},
       // Positional records have exactly one value per field.
@@ -203,7 +214,8 @@ TEST(StructuredFormRead, ErrorTexts) {
       // The id: an integer within 32 signed bits.
       {schema_id("2147483648"), "invalid value: integer `2147483648`, expected i32"},
       {schema_id("-2147483649"), "invalid value: integer `-2147483649`, expected i32"},
-      {schema_id("18446744073709551615"), "invalid value: integer `18446744073709551615`, expected i32"},
+      {schema_id("18446744073709551615"),
+       "invalid value: integer `18446744073709551615`, expected i32"},
       {schema_id("1.0"), "invalid type: floating point `1.0`, expected i32"},
       {schema_id("1e2"), "invalid type: floating point `100.0`, expected i32"},
       {schema_id("-0"), "invalid type: floating point `-0.0`, expected i32"},
@@ -215,22 +227,26 @@ TEST(StructuredFormRead, ErrorTexts) {
       {field_type(R"("Reference")"), "invalid type: unit variant, expected tuple variant"},
       {field_type(R"({"Int":5})"), "invalid type: integer `5`, expected unit"},
       {field_type(R"({"Int":{}})"), "invalid type: map, expected unit"},
-      {field_type(R"({"Int":null,"Str":null})"), "invalid length 2, expected map with a single key"},
+      {field_type(R"({"Int":null,"Str":null})"),
+       "invalid length 2, expected map with a single key"},
       {field_type(R"({})"), "invalid length 0, expected map with a single key"},
       {field_type(R"(5)"), "invalid type: integer `5`, expected enum DslType"},
       {field_type(R"({"Reference":["T"]})"), "invalid length 1, expected 2 elements"},
       {field_type(R"({"Reference":["T","id","x"]})"), "invalid length 3, expected 2 elements"},
-      {field_type(R"({"Reference":"T.id"})"), "invalid type: string \"T.id\", expected tuple variant"},
+      {field_type(R"({"Reference":"T.id"})"),
+       "invalid type: string \"T.id\", expected tuple variant"},
       {field_type(R"({"Reference":{"T":"id"}})"), "invalid type: map, expected tuple variant"},
       {field_type(R"({"Reference":["T",1]})"), "invalid type: integer `1`, expected a string"},
       // The status.
       {status(R"("Failed")"), "unknown variant `Failed`, expected `Success` or `Error`"},
       {status(R"({"success":null})"), "unknown variant `success`, expected `Success` or `Error`"},
       {status(R"({"Success":true})"), "invalid type: boolean `true`, expected unit"},
-      {status(R"({"Success":null,"Error":null})"), "invalid length 2, expected map with a single key"},
+      {status(R"({"Success":null,"Error":null})"),
+       "invalid length 2, expected map with a single key"},
       {status("true"), "invalid type: boolean `true`, expected enum ResultStatus"},
       // `required` is a JSON boolean.
-      {input(R"({"name":"a","param_type":"Int","required":1})"), "invalid type: integer `1`, expected a boolean"},
+      {input(R"({"name":"a","param_type":"Int","required":1})"),
+       "invalid type: integer `1`, expected a boolean"},
       {input(R"({"name":"a","param_type":"Int","required":"yes"})"),
        "invalid type: string \"yes\", expected a boolean"},
       // Argument pairs hold exactly two strings.
@@ -247,9 +263,11 @@ TEST(StructuredFormRead, FirstErrorMetEndsTheRead) {
   // A bad value before a repeated key, a repeated key before a bad value.
   EXPECT_EQ(read_error(R"({"Call":{"function_name":1,"function_name":"f"}})"),
             "invalid type: integer `1`, expected a string");
-  EXPECT_EQ(read_error(R"({"Call":{"function_name":"f","function_name":1}})"), "duplicate field `function_name`");
+  EXPECT_EQ(read_error(R"({"Call":{"function_name":"f","function_name":1}})"),
+            "duplicate field `function_name`");
   // Inner records report before outer missing fields.
-  EXPECT_EQ(read_error(R"({"Result":{"output_schema":[{"name":"a"}]}})"), "missing field `param_type`");
+  EXPECT_EQ(read_error(R"({"Result":{"output_schema":[{"name":"a"}]}})"),
+            "missing field `param_type`");
 }
 
 // ---- Write, then read.
@@ -281,7 +299,8 @@ class AnyMessageGenerator {
         return c;
       }
       default:
-        return ResultBlock{params(), records(), chance() ? ResultStatus::Success : ResultStatus::Error,
+        return ResultBlock{params(), records(),
+                           chance() ? ResultStatus::Success : ResultStatus::Error,
                            chance() ? std::optional<std::string>(text()) : std::nullopt};
     }
   }
@@ -293,9 +312,11 @@ class AnyMessageGenerator {
 
   // Any bytes that form valid UTF-8, controls and NUL included.
   std::string text() {
-    static constexpr std::string_view kPieces[] = {"a", "Z", " ", "\"", "\\", "/", "\n", "\t", "\x01",
-                                                   std::string_view("\0", 1), "\x7f", "\xC3\xA9",
-                                                   "\xF0\x9F\x98\x80", "{", "]", ":"};
+    // clang-format off
+    static constexpr std::string_view kPieces[] = {
+        "a", "Z", " ", "\"", "\\", "/", "\n", "\t", "\x01", std::string_view("\0", 1), "\x7f",
+        "\xC3\xA9", "\xF0\x9F\x98\x80", "{", "]", ":"};
+    // clang-format on
     std::string s;
     int n = between(0, 5);
     for (int i = 0; i < n; ++i) s.append(kPieces[between(0, std::size(kPieces) - 1)]);
