@@ -16,11 +16,29 @@ import quorvil
 UNDER_ASAN = hasattr(ctypes.CDLL(None), "__asan_init")
 CALLS = 10_000 if UNDER_ASAN else 100_000
 RSS_LIMIT_KIB = 2048
+HEAP_LIMIT_KIB = 256
 
 
 def resident_kib():
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+        "fordblks", "keepcost")]
+
+
+_libc = ctypes.CDLL(None)
+_libc.mallinfo2.restype = MallInfo2
+
+
+def heap_kib():
+    """Bytes the C heap has handed out and not taken back. Unlike the resident
+    size, this is not hidden by freed memory that malloc hands out again."""
+    info = _libc.mallinfo2()
+    return (info.uordblks + info.hblkhd) // 1024
 
 
 TEXT = (
@@ -143,31 +161,30 @@ def test_calls_leave_nothing_behind(case, function, args, kwargs, expected):
         call()
     gc.collect()
     refs = [sys.getrefcount(obj) for obj in keep]
-    blocks, rss = sys.getallocatedblocks(), resident_kib()
+    blocks, heap, rss = sys.getallocatedblocks(), heap_kib(), resident_kib()
     for _ in range(CALLS):
         call()
     gc.collect()
-    blocks, rss = sys.getallocatedblocks() - blocks, resident_kib() - rss
+    blocks = sys.getallocatedblocks() - blocks
+    heap, rss = heap_kib() - heap, resident_kib() - rss
     assert [sys.getrefcount(obj) for obj in keep] == refs
     # A leak of one object per call would leave CALLS blocks.
     assert blocks < CALLS // 100, f"{blocks} blocks left after {CALLS} calls"
     if not UNDER_ASAN:
-        # A leak of a few bytes of C++ memory per call shows here.
+        # A leak of a few bytes of C++ memory per call shows in the heap.
+        assert heap < HEAP_LIMIT_KIB, f"{heap} KiB of heap kept over {CALLS} calls"
         assert rss < RSS_LIMIT_KIB, f"{rss} KiB resident gained over {CALLS} calls"
 
 
-@pytest.mark.skipif(UNDER_ASAN, reason="ASan's quarantine hides resident size; checked in the plain build")
-def test_resident_size_shows_a_leak_of_32_bytes_per_call():
-    libc = ctypes.CDLL(None)
-    libc.malloc.restype = ctypes.c_void_p
-    libc.malloc.argtypes = [ctypes.c_size_t]
-    libc.free.argtypes = [ctypes.c_void_p]
-    before = resident_kib()
-    blocks = [libc.malloc(32) for _ in range(CALLS)]
+@pytest.mark.skipif(UNDER_ASAN, reason="ASan replaces malloc; the heap is measured in the plain build")
+def test_heap_measure_sees_a_leak_of_8_bytes_per_call():
+    _libc.malloc.restype = ctypes.c_void_p
+    _libc.malloc.argtypes = [ctypes.c_size_t]
+    _libc.free.argtypes = [ctypes.c_void_p]
+    before = heap_kib()
+    blocks = [_libc.malloc(8) for _ in range(CALLS)]
     try:
-        for block in blocks:
-            ctypes.memset(block, 1, 32)
-        assert resident_kib() - before >= RSS_LIMIT_KIB
+        assert heap_kib() - before >= HEAP_LIMIT_KIB
     finally:
         for block in blocks:
-            libc.free(block)
+            _libc.free(block)
