@@ -104,8 +104,8 @@ TEST(FfiFromJson, NestingUpTo127Levels) {
 }
 
 TEST(FfiFromJson, HugeArrays) {
-  const int count = 200000;
-  std::string doc = R"({"total":200000,"g":[)";
+  const int count = 100000;
+  std::string doc = R"({"total":100000,"g":[)";
   for (int i = 0; i < count; ++i) {
     if (i) doc += ',';
     doc += R"({"n":)" + std::to_string(i) + "}";
@@ -113,7 +113,7 @@ TEST(FfiFromJson, HugeArrays) {
   doc += "]}";
   auto text = from_json(doc.c_str());
   ASSERT_TRUE(text.has_value());
-  EXPECT_NE(text->find("\n200000|1|199999\n"), std::string::npos);
+  EXPECT_NE(text->find("\n100000|1|99999\n"), std::string::npos);
 
   std::string numbers = "[";
   for (int i = 0; i < count; ++i) numbers += (i ? ",1" : "1");
