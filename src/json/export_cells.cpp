@@ -96,14 +96,36 @@ bool overflows(std::string_view text) {
   return leading + exponent > 0;
 }
 
-bool may_start_json_value(char c) {
-  switch (c) {
-    case '{': case '[': case '"': case '-': case 't': case 'f': case 'n':
-    case ' ': case '\t': case '\n': case '\r':
-      return true;
-    default:
-      return is_digit(c);
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trim_json_space_right(std::string_view text) {
+  while (!text.empty() && is_json_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The JSON number grammar: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+bool is_json_number(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i >= text.size() || !is_digit(text[i])) return false;
+  if (text[i] == '0') {
+    ++i;
+  } else {
+    while (i < text.size() && is_digit(text[i])) ++i;
   }
+  if (i < text.size() && text[i] == '.') {
+    std::size_t start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i == start) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t start = i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    if (i == start) return false;
+  }
+  return i == text.size();
 }
 
 }  // namespace
@@ -157,17 +179,30 @@ Value convert_cell(ast::TypeKind kind, std::string_view cell) {
 }
 
 Value parse_value_string(std::string_view text) {
-  // Most cells are plain words or identifiers: settle the common shapes here
-  // and keep the general reader for what may really be JSON.
-  if (text.empty() || !may_start_json_value(text.front())) return Value(text);
-  if (is_digit(text.front()) && text.size() <= 19 && (text.front() != '0' || text.size() == 1)) {
-    std::uint64_t number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error == std::errc{} && end == text.data() + text.size()) return Value(number);
+  // Most cells are words, identifiers, plain numbers or dates. Settle every
+  // cell that cannot be JSON, or is a plain integer or literal, from its
+  // shape; only what may really be JSON goes to the reader.
+  if (text.empty()) return Value(text);
+  const char first = text.front();
+  if (first == 't' || first == 'f' || first == 'n') {
+    std::string_view word = trim_json_space_right(text);
+    if (word == "true") return Value(true);
+    if (word == "false") return Value(false);
+    if (word == "null") return Value(Null{});
+    return Value(text);
   }
-  if (text == "true") return Value(true);
-  if (text == "false") return Value(false);
-  if (text == "null") return Value(Null{});
+  if (first == '-' || is_digit(first)) {
+    std::string_view number = trim_json_space_right(text);
+    if (!is_json_number(number)) return Value(text);
+    if (first != '-' && number.size() <= 19) {
+      // At most 19 digits always fit 64 bits unsigned.
+      std::uint64_t value = 0;
+      auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+      if (error == std::errc{} && end == number.data() + number.size()) return Value(value);
+    }
+  } else if (first != '"' && first != '[' && first != '{' && !is_json_space(first)) {
+    return Value(text);
+  }
   auto read_back = read(text, KeyOrder::Sorted);
   if (read_back) return std::move(read_back).value();
   return Value(text);
