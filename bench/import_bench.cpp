@@ -42,15 +42,16 @@ std::string nested_orders(int count) {
     if (i) out += ',';
     out += R"({"ID":)" + std::to_string(100000 + i);
     out += R"(,"status":"shipped","total":)" + std::to_string(rng() % 100000 / 100.0).substr(0, 6);
-    out += R"(,"customer":{"name":"Customer )" + std::to_string(rng() % 5000) +
-           R"(","email":"c)" + std::to_string(rng() % 5000) + R"(@example.com","tier":)" +
-           std::to_string(rng() % 4) + "}";
+    out += R"(,"customer":{"name":"Customer )" + std::to_string(rng() % 5000) + R"(","email":"c)" +
+           std::to_string(rng() % 5000) + R"(@example.com","tier":)" + std::to_string(rng() % 4) +
+           "}";
     out += R"(,"items":[)";
     int lines = 3 + static_cast<int>(rng() % 3);
     for (int j = 0; j < lines; ++j) {
       if (j) out += ',';
-      out += R"({"sku":"SKU-)" + std::to_string(++item_id) + R"(","qty":)" + std::to_string(1 + rng() % 9) +
-             R"(,"price":)" + std::to_string(rng() % 10000 / 100.0).substr(0, 5) + "}";
+      out += R"({"sku":"SKU-)" + std::to_string(++item_id) + R"(","qty":)" +
+             std::to_string(1 + rng() % 9) + R"(,"price":)" +
+             std::to_string(rng() % 10000 / 100.0).substr(0, 5) + "}";
     }
     out += "]}";
   }

@@ -30,14 +30,16 @@ std::size_t text_size_estimate(const std::vector<AgentMessage>& messages) {
     if (auto* schema = std::get_if<quorvil::ast::SchemaBlock>(&message)) {
       size += schema->label.size();
       for (const auto& field : schema->fields) {
-        size += field.name.size() + field.field_type.label.size() + field.field_type.field.size() + 8;
+        size +=
+            field.name.size() + field.field_type.label.size() + field.field_type.field.size() + 8;
       }
     } else if (auto* data = std::get_if<quorvil::ast::DataBlock>(&message)) {
       size += records_size(data->records);
     } else if (auto* result = std::get_if<quorvil::ast::ResultBlock>(&message)) {
       size += 48 + records_size(result->records);
       for (const auto& param : result->output_schema) {
-        size += param.name.size() + param.param_type.label.size() + param.param_type.field.size() + 8;
+        size +=
+            param.name.size() + param.param_type.label.size() + param.param_type.field.size() + 8;
       }
       if (result->error_message) size += result->error_message->size();
     } else if (auto* call = std::get_if<quorvil::ast::CallBlock>(&message)) {

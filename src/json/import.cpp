@@ -25,8 +25,8 @@ const Value* member_of(const Value* value, std::string_view key) {
 ast::CallBlock import_call(const Value* call) {
   ast::CallBlock block;
   const Value* function = member_of(call, "function");
-  block.function_name = function != nullptr && function->is_string() ? function->as_string()
-                                                                     : std::string("Unknown");
+  block.function_name =
+      function != nullptr && function->is_string() ? function->as_string() : std::string("Unknown");
   const Value* arguments = member_of(call, "arguments");
   if (arguments != nullptr && arguments->is_object()) {
     block.arguments.reserve(arguments->as_object().size());
@@ -55,7 +55,8 @@ ast::Record import_result_row(const Object& element, const std::vector<ast::Func
     const Value& value = cursor->value;
     if (value.is_object()) {
       if (labels[i] == nullptr) labels[i] = &registry.at(name);
-      row.push_back(id_text(extract_nested_record(registry, *labels[i], value.as_object(), nullptr, 1)));
+      row.push_back(
+          id_text(extract_nested_record(registry, *labels[i], value.as_object(), nullptr, 1)));
     } else if (is_object_array(value)) {
       if (labels[i] == nullptr) labels[i] = &registry.at(name);
       std::string first;
@@ -99,7 +100,8 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
   block.records.reserve(items.size());
   for (const Value& item : items) {
     if (item.is_object() && !block.output_schema.empty()) {
-      block.records.push_back(import_result_row(item.as_object(), block.output_schema, labels, registry));
+      block.records.push_back(
+          import_result_row(item.as_object(), block.output_schema, labels, registry));
     } else {
       block.records.emplace_back();
     }

@@ -27,8 +27,9 @@ bool key_less(std::string_view a, std::string_view b) {
 }
 
 const Member* find_member(const Object& object, std::string_view key) {
-  auto it = std::lower_bound(object.begin(), object.end(), key,
-                             [](const Member& m, std::string_view k) { return key_less(m.key, k); });
+  auto it =
+      std::lower_bound(object.begin(), object.end(), key,
+                       [](const Member& m, std::string_view k) { return key_less(m.key, k); });
   return it != object.end() && it->key == key ? &*it : nullptr;
 }
 
@@ -89,13 +90,13 @@ struct ArrayCell {
 
 }  // namespace
 
-void import_record_group(std::string_view label, const Array& elements,
-                         std::string_view group_key, const Object& root,
-                         ImportRegistry& registry) {
+void import_record_group(std::string_view label, const Array& elements, std::string_view group_key,
+                         const Object& root, ImportRegistry& registry) {
   std::string parent_label;
   parent_label.reserve(group_key.size() + 7);
   parent_label.append(group_key).append("_parent");
-  std::optional<std::string> parent_id = make_parent_record(parent_label, group_key, root, registry);
+  std::optional<std::string> parent_id =
+      make_parent_record(parent_label, group_key, root, registry);
   std::string parent_field;
   if (parent_id) parent_field.append("@").append(parent_label).append(".ID");
 
@@ -118,7 +119,8 @@ void import_record_group(std::string_view label, const Array& elements,
     fields.push_back({"ID", DslType::of(TypeKind::Int)});
     if (parent_id) fields.push_back({parent_field, DslType::of(TypeKind::Int)});
     for (const Member& member : sample) {
-      if (member.key != "ID") fields.push_back({member.key, inferred_type(member.key, member.value)});
+      if (member.key != "ID")
+        fields.push_back({member.key, inferred_type(member.key, member.value)});
     }
     registry.register_schema(own, std::move(fields));
   }
@@ -132,9 +134,8 @@ void import_record_group(std::string_view label, const Array& elements,
     // An element's own "ID" is its ID as it stands; the counter only serves
     // elements without one.
     const Member* own_id_member = find_member(object, "ID");
-    std::string own_id = own_id_member != nullptr
-                             ? cell_text(own_id_member->value)
-                             : id_text(ImportRegistry::allocate_id(own));
+    std::string own_id = own_id_member != nullptr ? cell_text(own_id_member->value)
+                                                  : id_text(ImportRegistry::allocate_id(own));
 
     ast::Record row;
     row.reserve(group.size());

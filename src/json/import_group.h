@@ -13,8 +13,7 @@ namespace quorvil::json {
 // `elements` is an array of objects (its first element is an object);
 // `group_key` is the root member it was found in; `root` gives the parent
 // record's members.
-void import_record_group(std::string_view label, const Array& elements,
-                         std::string_view group_key, const Object& root,
-                         ImportRegistry& registry);
+void import_record_group(std::string_view label, const Array& elements, std::string_view group_key,
+                         const Object& root, ImportRegistry& registry);
 
 }  // namespace quorvil::json

@@ -64,8 +64,8 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       // The nested record (and all inside it) is complete before the next
       // member is looked at, so its label comes before this one in the output.
       auto& child = registry.at(key);
-      row.push_back(id_text(extract_nested_record(registry, child, value.as_object(), nullptr,
-                                                  depth + 1)));
+      row.push_back(
+          id_text(extract_nested_record(registry, child, value.as_object(), nullptr, depth + 1)));
       kind = TypeKind::Reference;
     } else if (nest && is_object_array(value)) {
       auto& child = registry.at(key);
@@ -88,8 +88,8 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       row.push_back(cell_text(value));
     }
     if (build_fields) {
-      fields.push_back({key, kind == TypeKind::Reference ? DslType::reference(key, "ID")
-                                                         : DslType::of(kind)});
+      fields.push_back(
+          {key, kind == TypeKind::Reference ? DslType::reference(key, "ID") : DslType::of(kind)});
     }
   }
 

@@ -25,14 +25,14 @@ std::optional<std::string> from_json(const char* json) {
 TEST(FfiFromJson, NullForArgumentsThatAreNotOneJsonValue) {
   EXPECT_EQ(from_json(nullptr), std::nullopt);
   const char* bad[] = {
-      "",                           // no value
-      "[1,2",                       // array never closed
-      "{\"a\":1} x",                // trailing characters
-      "{\"a\":1}{}",                // two values
-      "{'a':1}",                    // not JSON
-      "{\"a\":1e999}",              // beyond the float range
-      "\"\xff\"",                   // not UTF-8
-      "{\"g\":[{\"a\":\"\xc3\"}]}", // cut UTF-8 sequence
+      "",                            // no value
+      "[1,2",                        // array never closed
+      "{\"a\":1} x",                 // trailing characters
+      "{\"a\":1}{}",                 // two values
+      "{'a':1}",                     // not JSON
+      "{\"a\":1e999}",               // beyond the float range
+      "\"\xff\"",                    // not UTF-8
+      "{\"g\":[{\"a\":\"\xc3\"}]}",  // cut UTF-8 sequence
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);
@@ -41,15 +41,15 @@ TEST(FfiFromJson, NullForArgumentsThatAreNotOneJsonValue) {
 }
 
 TEST(FfiFromJson, EmptyTextForDocumentsWithNothingToImport) {
-  for (const char* text : {"[]", "42", "{}", " {} \n", "null", "\"s\"", "[{\"a\":1}]", "{\"a\":{\"b\":1}}"}) {
+  for (const char* text :
+       {"[]", "42", "{}", " {} \n", "null", "\"s\"", "[{\"a\":1}]", "{\"a\":{\"b\":1}}"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(from_json(text), std::optional<std::string>(""));
   }
 }
 
 TEST(FfiFromJson, EveryMessageFollowedByALineFeed) {
-  EXPECT_EQ(from_json(R"({"g":[{"a":1}]})"),
-            "[SCHEMA:g]\nID:int|a:int\n\n[DATA]\n1|1\n\n");
+  EXPECT_EQ(from_json(R"({"g":[{"a":1}]})"), "[SCHEMA:g]\nID:int|a:int\n\n[DATA]\n1|1\n\n");
   EXPECT_EQ(from_json(R"({"call":{"function":"f","arguments":{"x":"y"}}})"),
             "[CALL]\n[f]\nx:y\n\n");
   EXPECT_EQ(from_json(" \t\r\n{\"call\":{}}\r\n "), "[CALL]\n[Unknown]\n\n");
@@ -70,10 +70,10 @@ TEST(FfiFromJson, NulInsideAStringGivesNull) {
 }
 
 TEST(FfiFromJson, OddKeys) {
-  EXPECT_EQ(from_json(R"({"g":[{"":1,"ID":2,"@x.ID":3,"a|b":4,"a:b":5,"\u00e9":6}]})"),
-            "[SCHEMA:g]\nID:int|:int|@x.ID:int|a:b:int|a|b:int|\xc3\xa9:int\n\n[DATA]\n2|1|3|5|4|6\n\n");
-  EXPECT_EQ(from_json(R"({"ID":[{"ID":{"ID":1}}]})"),
-            "[SCHEMA:ID]\nID:int\n\n[DATA]\n1\n1\n\n");
+  EXPECT_EQ(
+      from_json(R"({"g":[{"":1,"ID":2,"@x.ID":3,"a|b":4,"a:b":5,"\u00e9":6}]})"),
+      "[SCHEMA:g]\nID:int|:int|@x.ID:int|a:b:int|a|b:int|\xc3\xa9:int\n\n[DATA]\n2|1|3|5|4|6\n\n");
+  EXPECT_EQ(from_json(R"({"ID":[{"ID":{"ID":1}}]})"), "[SCHEMA:ID]\nID:int\n\n[DATA]\n1\n1\n\n");
 }
 
 std::string nested(int levels, const char* open, const char* close, const char* inner) {
@@ -86,14 +86,17 @@ std::string nested(int levels, const char* open, const char* close, const char* 
 
 TEST(FfiFromJson, NestingUpTo127Levels) {
   // Root, spec, then 125 objects under "a": 127 levels.
-  std::string deepest = R"({"apiVersion":"v","kind":"K","spec":)" + nested(125, R"({"a":)", "}", "{}") + "}";
+  std::string deepest =
+      R"({"apiVersion":"v","kind":"K","spec":)" + nested(125, R"({"a":)", "}", "{}") + "}";
   auto text = from_json(deepest.c_str());
   ASSERT_TRUE(text.has_value());
   // 125 "a" records, the innermost (made last, stored first) empty.
   EXPECT_NE(text->find("[SCHEMA:a]\nID:int\n\n[DATA]\n125\n124|125\n"), std::string::npos);
-  EXPECT_NE(text->find("\n1|2\n\n[SCHEMA:K]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"), std::string::npos);
+  EXPECT_NE(text->find("\n1|2\n\n[SCHEMA:K]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"),
+            std::string::npos);
 
-  std::string too_deep = R"({"apiVersion":"v","kind":"K","spec":)" + nested(126, R"({"a":)", "}", "{}") + "}";
+  std::string too_deep =
+      R"({"apiVersion":"v","kind":"K","spec":)" + nested(126, R"({"a":)", "}", "{}") + "}";
   EXPECT_EQ(from_json(too_deep.c_str()), std::nullopt);
 
   // Arrays of objects nest too: 63 levels of {"a":[ ... ]} plus the root.

@@ -24,7 +24,8 @@ TEST(RecordGroup, Rules) {
        "[SCHEMA:users]\nID:int|name:str\n\n[DATA]\n1|Ann\n\n"},
       {"parent field types; arrays and objects are not envelope members",
        R"({"b":true,"f":2.5,"i":-3,"n":null,"s":"x","g":[{"a":1}],"o":{},"l":[1]})",
-       "[SCHEMA:g_parent]\nID:int|b:str|f:float|i:int|n:str|s:str\n\n[DATA]\n1|true|2.5|-3|null|x\n\n"
+       "[SCHEMA:g_parent]\nID:int|b:str|f:float|i:int|n:str|s:str\n\n[DATA]\n1|true|2.5|-3|null|"
+       "x\n\n"
        "[SCHEMA:g]\nID:int|@g_parent.ID:int|a:int\n\n[DATA]\n1|1|1\n\n"},
       {"one parent record per group of one key",
        R"({"total":3,"data":{"items":[{"n":1}],"tags":[{"t":"x"}]}})",
@@ -74,7 +75,8 @@ TEST(RecordGroup, Rules) {
       {"element member named like the parent link field fills that field",
        R"({"k":1,"g":[{"@g_parent.ID":"own","a":1},{"a":2}]})",
        "[SCHEMA:g_parent]\nID:int|k:int\n\n[DATA]\n1|1\n\n"
-       "[SCHEMA:g]\nID:int|@g_parent.ID:int|@g_parent.ID:str|a:int\n\n[DATA]\n1|own|own|1\n2|1|_|2\n\n"},
+       "[SCHEMA:g]\nID:int|@g_parent.ID:int|@g_parent.ID:str|a:int\n\n[DATA]\n1|own|own|1\n2|1|_|"
+       "2\n\n"},
       {"odd keys", R"({"g":[{"":1,"ID":2,"@x.ID":3,"a|b":4,"a:b":5}]})",
        "[SCHEMA:g]\nID:int|:int|@x.ID:int|a:b:int|a|b:int\n\n[DATA]\n2|1|3|5|4\n\n"},
       {"an empty key as group key", R"({"":[{"a":1}],"x":2})",
@@ -126,7 +128,8 @@ TEST(ImportDocuments, OrdersWithCustomerAndLineItems) {
             "items":[{"sku":"C3","qty":5,"price":1.25}],"total":6.25}],
           "count":2,"next":null})",
       "[SCHEMA:orders_parent]\nID:int|count:int|next:str\n\n[DATA]\n1|2|null\n\n"
-      "[SCHEMA:orders]\nID:int|@orders_parent.ID:int|customer:@customer.ID|items:@items.ID|total:float\n\n"
+      "[SCHEMA:orders]\nID:int|@orders_parent.ID:int|customer:@customer.ID|items:@items.ID|total:"
+      "float\n\n"
       "[DATA]\n1001|1|1|1|39.0\n1002|1|2|3|6.25\n\n"
       "[SCHEMA:customer]\nID:int|email:str|name:str\n\n"
       "[DATA]\n1|ann@example.com|Ann\n2|bob@example.com|Bob\n\n"

@@ -78,7 +78,8 @@ bool uniform(const Pair& pair) {
 }
 
 bool pair_clean(const Pair& pair) {
-  if (!clean_name(pair.schema->label) || pair.schema->label.find(']') != std::string::npos) return false;
+  if (!clean_name(pair.schema->label) || pair.schema->label.find(']') != std::string::npos)
+    return false;
   for (const auto& field : pair.schema->fields) {
     if (!clean(field.name) || field.name.find(':') != std::string::npos) return false;
     if (!clean_name(field.field_type.label) || !clean_name(field.field_type.field)) return false;
@@ -211,13 +212,20 @@ class ShapeGenerator {
  private:
   json::Value value(int kind, const Shape& child) {
     switch (kind) {
-      case 0: return json::Value(static_cast<std::int64_t>(pick(-1000, 1000)));
-      case 1: return json::Value(pick(-1000, 1000) / 8.0);
-      case 2: return json::Value("s" + std::to_string(pick(0, 99)));
-      case 3: return json::Value(pick(0, 1) == 1);
-      case 4: return json::Value(json::Null{});
-      case 5: return instance(child);
-      default: return array(child, 1, 3);
+      case 0:
+        return json::Value(static_cast<std::int64_t>(pick(-1000, 1000)));
+      case 1:
+        return json::Value(pick(-1000, 1000) / 8.0);
+      case 2:
+        return json::Value("s" + std::to_string(pick(0, 99)));
+      case 3:
+        return json::Value(pick(0, 1) == 1);
+      case 4:
+        return json::Value(json::Null{});
+      case 5:
+        return instance(child);
+      default:
+        return array(child, 1, 3);
     }
   }
 
@@ -244,7 +252,8 @@ void expect_ids_resolve(const std::vector<Pair>& pairs) {
         continue;
       }
       for (const auto& row : p.data->records) {
-        EXPECT_TRUE(ids[target].count(row[f])) << p.schema->label << "." << field.name << " = " << row[f];
+        EXPECT_TRUE(ids[target].count(row[f]))
+            << p.schema->label << "." << field.name << " = " << row[f];
       }
     }
   }

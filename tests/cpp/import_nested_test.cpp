@@ -42,7 +42,8 @@ TEST(ExtractNestedData, Rules) {
       {"strings as they are", "S", R"({"a":"x|y","b":"","c":"line\nbreak","d":"\"q\""})",
        "[SCHEMA:S]\nID:int|a:str|b:str|c:str|d:str\n\n[DATA]\n1|x|y|_|line\nbreak|\"q\"\n\n"},
       {"empty object", "E", "{}", "[SCHEMA:E]\nID:int\n\n[DATA]\n1\n\n"},
-      {"first record of a label fixes its schema", "T", R"({"a":[{"a":1,"b":2},{"a":3,"b":4,"c":5}]})",
+      {"first record of a label fixes its schema", "T",
+       R"({"a":[{"a":1,"b":2},{"a":3,"b":4,"c":5}]})",
        "[SCHEMA:T]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"
        "[SCHEMA:a]\nID:int|@T.ID:int|a:int|b:int\n\n[DATA]\n1|1|1|2\n2|1|3|4|5\n\n"},
       {"member named like the parent link field appears twice", "Order",
@@ -50,8 +51,7 @@ TEST(ExtractNestedData, Rules) {
        "[SCHEMA:Order]\nID:int|items:@items.ID\n\n[DATA]\n1|1\n\n"
        "[SCHEMA:items]\nID:int|@Order.ID:int|@Order.ID:str|n:int\n\n[DATA]\n1|1|x|1\n\n"},
       {"member named like the label: the inner record registers first", "node",
-       R"({"node":{"v":1},"w":2})",
-       "[SCHEMA:node]\nID:int|v:int\n\n[DATA]\n2|1\n1|2|2\n\n"},
+       R"({"node":{"v":1},"w":2})", "[SCHEMA:node]\nID:int|v:int\n\n[DATA]\n2|1\n1|2|2\n\n"},
       {"counters are per label and shared", "Root",
        R"({"o":[{"items":[{"n":1},{"n":2}]},{"items":[{"n":3},{"n":4}]}]})",
        "[SCHEMA:Root]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n\n"
@@ -75,7 +75,8 @@ TEST(ExtractNestedData, ParentLinkAndOrderOfLabels) {
             "[SCHEMA:job]\nID:int|@Batch.ID:int|env:@env.ID|name:str|steps:@steps.ID\n\n"
             "[DATA]\n1|b-7|1|x|1\n\n"
             "[SCHEMA:steps]\nID:int|@job.ID:int|s:int\n\n[DATA]\n1|1|1\n\n");
-  EXPECT_EQ(extract_text("e", "{}", &parent), "[SCHEMA:e]\nID:int|@Batch.ID:int\n\n[DATA]\n1|b-7\n\n");
+  EXPECT_EQ(extract_text("e", "{}", &parent),
+            "[SCHEMA:e]\nID:int|@Batch.ID:int\n\n[DATA]\n1|b-7\n\n");
 }
 
 TEST(ExtractNestedData, ReturnsTheRecordIdText) {

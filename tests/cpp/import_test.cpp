@@ -50,7 +50,8 @@ TEST(Import, CallDocuments) {
       {"function kept when arguments is an array", R"({"call":{"function":"f","arguments":["x"]}})",
        "[CALL]\n[f]\n\n"},
       {"call is null", R"({"call":null})", "[CALL]\n[Unknown]\n\n"},
-      {"function is not a string", R"({"call":{"function":7,"arguments":{}}})", "[CALL]\n[Unknown]\n\n"},
+      {"function is not a string", R"({"call":{"function":7,"arguments":{}}})",
+       "[CALL]\n[Unknown]\n\n"},
       {"call is a string", R"({"call":"get"})", "[CALL]\n[Unknown]\n\n"},
       {"call wins over result and data",
        R"({"result":{"status":"ERROR"},"call":{"function":"f"},"items":[{"a":1}]})",
@@ -70,8 +71,8 @@ TEST(Import, ResultStatusAndError) {
       {"ERROR with message and empty data",
        R"({"result":{"status":"ERROR","error":"timeout","data":[]}})",
        "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\ntimeout\n\n"},
-      {"empty error message is present",
-       R"({"result":{"error":""}})", "[RESULT]\n[]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n\n"},
+      {"empty error message is present", R"({"result":{"error":""}})",
+       "[RESULT]\n[]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n\n"},
       {"data not an array", R"({"result":{"data":{"a":1}}})", success_empty},
   });
 }
@@ -123,20 +124,17 @@ TEST(Import, KindAndSpecRecord) {
       {"kind not a string, no spec: label root, the whole root",
        R"({"apiVersion":"batch","kind":5})",
        "[SCHEMA:root]\nID:int|apiVersion:str|kind:int\n\n[DATA]\n1|batch|5\n\n"},
-      {"spec not an object: the whole root",
-       R"({"apiVersion":"v1","kind":"Pod","spec":"x"})",
+      {"spec not an object: the whole root", R"({"apiVersion":"v1","kind":"Pod","spec":"x"})",
        "[SCHEMA:Pod]\nID:int|apiVersion:str|kind:str|spec:str\n\n[DATA]\n1|v1|Pod|x\n\n"},
       {"apiVersion and kind of any value", R"({"apiVersion":null,"kind":null})",
        "[SCHEMA:root]\nID:int|apiVersion:str|kind:str\n\n[DATA]\n1|null|null\n\n"},
       // The groups come first; the record of the whole root then extracts
       // the same array once more, under the group's label.
-      {"after the record groups",
-       R"({"apiVersion":"v1","kind":"List","items":[{"name":"a"}]})",
+      {"after the record groups", R"({"apiVersion":"v1","kind":"List","items":[{"name":"a"}]})",
        "[SCHEMA:items_parent]\nID:int|apiVersion:str|kind:str\n\n[DATA]\n1|v1|List\n\n"
        "[SCHEMA:items]\nID:int|@items_parent.ID:int|name:str\n\n[DATA]\n1|1|a\n2|1|a\n\n"
        "[SCHEMA:List]\nID:int|apiVersion:str|items:@items.ID|kind:str\n\n[DATA]\n1|v1|2|List\n\n"},
-      {"not for result documents",
-       R"({"apiVersion":"v1","kind":"K","result":{}})",
+      {"not for result documents", R"({"apiVersion":"v1","kind":"K","result":{}})",
        "[RESULT]\n[]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
   });
 }
