@@ -22,7 +22,12 @@ def assert_flat(call, count, keep_alive=()):
     A warm-up first fills the interpreter's caches (lazily evaluated
     annotations, free lists). A leak of one object per call leaves `count`
     blocks, so a tenth of that is the margin for what the interpreter itself
-    settles; memory leaked by the C++ side shows in the resident size."""
+    settles; memory leaked by the C++ side shows in the resident size.
+
+    Under ASan (PYTHONMALLOC=malloc, no block counts, no resident size) only
+    the reference counts mean something, and a short loop shows those."""
+    if UNDER_ASAN:
+        count = max(count // 20, 250)
     for _ in range(count // 4):
         call()
     gc.collect()
