@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <sys/resource.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -117,6 +118,26 @@ std::int64_t total_size(const std::vector<std::string>& texts) {
   return size;
 }
 
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults per call: memory handed back to the kernel and taken again on
+// the next call costs more here than most of the work.
+class FaultCount {
+ public:
+  FaultCount() : start_(minor_faults()) {}
+  void report(benchmark::State& state) const {
+    state.counters["faults"] = benchmark::Counter(static_cast<double>(minor_faults() - start_),
+                                                  benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  long start_;
+};
+
 void set_rate(benchmark::State& state, std::int64_t bytes_per_call) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes_per_call);
   state.counters["MB/s"] = benchmark::Counter(static_cast<double>(bytes_per_call) / 1e6,
@@ -126,6 +147,7 @@ void set_rate(benchmark::State& state, std::int64_t bytes_per_call) {
 // Runs a string-in, string-out C function on `input` per iteration.
 template <typename Fn>
 void run_c(benchmark::State& state, Fn fn, const std::string& input) {
+  const FaultCount faults;
   for (auto _ : state) {
     char* out = fn(input.c_str());
     if (out == nullptr) {
@@ -135,6 +157,7 @@ void run_c(benchmark::State& state, Fn fn, const std::string& input) {
     benchmark::DoNotOptimize(out);
     quorvil_free_string(out);
   }
+  faults.report(state);
   set_rate(state, static_cast<std::int64_t>(input.size()));
 }
 
@@ -152,6 +175,7 @@ void register_set(const DataSet& set) {
   if (!set.messages.empty()) {
     benchmark::RegisterBenchmark((prefix + "quorvil_serialize").c_str(), [s](benchmark::State& state) {
       std::int64_t written = 0;
+      const FaultCount faults;
       for (auto _ : state) {
         written = 0;
         for (const std::string& message : s->messages) {
@@ -164,6 +188,7 @@ void register_set(const DataSet& set) {
           quorvil_free_string(out);
         }
       }
+      faults.report(state);
       set_rate(state, written);
     });
   }
@@ -171,6 +196,7 @@ void register_set(const DataSet& set) {
     run_c(state, quorvil_from_json, s->json);
   });
   benchmark::RegisterBenchmark((prefix + "rapidjson_parse").c_str(), [s](benchmark::State& state) {
+    const FaultCount faults;
     for (auto _ : state) {
       rapidjson::Document doc;
       doc.Parse(s->json.c_str(), s->json.size());
@@ -180,12 +206,14 @@ void register_set(const DataSet& set) {
       }
       benchmark::DoNotOptimize(doc);
     }
+    faults.report(state);
     set_rate(state, static_cast<std::int64_t>(s->json.size()));
   });
   benchmark::RegisterBenchmark((prefix + "rapidjson_write").c_str(), [s](benchmark::State& state) {
     rapidjson::Document doc;
     doc.Parse(s->json.c_str(), s->json.size());
     std::int64_t written = 0;
+    const FaultCount faults;
     for (auto _ : state) {
       rapidjson::StringBuffer buffer;
       rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
@@ -193,9 +221,11 @@ void register_set(const DataSet& set) {
       written = static_cast<std::int64_t>(buffer.GetSize());
       benchmark::DoNotOptimize(buffer.GetString());
     }
+    faults.report(state);
     set_rate(state, written);
   });
   benchmark::RegisterBenchmark((prefix + "rapidjson_parse_write").c_str(), [s](benchmark::State& state) {
+    const FaultCount faults;
     for (auto _ : state) {
       rapidjson::Document doc;
       doc.Parse(s->json.c_str(), s->json.size());
@@ -204,6 +234,7 @@ void register_set(const DataSet& set) {
       doc.Accept(writer);
       benchmark::DoNotOptimize(buffer.GetString());
     }
+    faults.report(state);
     set_rate(state, static_cast<std::int64_t>(s->json.size()));
   });
 }
