@@ -31,17 +31,19 @@ struct Value {
   // Alternative order matches Kind.
   std::variant<Null, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data;
 
-  Value() = default;
-  Value(Null) {}
-  Value(bool b) : data(b) {}
-  Value(std::uint64_t u) : data(u) {}
-  Value(std::int64_t i) : data(i) {}
-  Value(double d) : data(d) {}
-  Value(std::string s) : data(std::move(s)) {}
-  Value(std::string_view s) : data(std::string(s)) {}
-  Value(const char* s) : data(std::string(s)) {}
-  Value(Array a) : data(std::move(a)) {}
-  Value(Object o) : data(std::move(o)) {}
+  // Defined below Member: clang instantiates the variant's constructors
+  // where they are written and needs Member complete by then.
+  Value();
+  Value(Null);
+  Value(bool b);
+  Value(std::uint64_t u);
+  Value(std::int64_t i);
+  Value(double d);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
 
   Kind kind() const { return static_cast<Kind>(data.index()); }
   bool is_null() const { return kind() == Kind::Null; }
@@ -68,8 +70,26 @@ struct Value {
 struct Member {
   std::string key;
   Value value;
+
+  // Spelled out so that emplace_back(key, value) also builds with clang 14,
+  // which lacks C++20 parenthesized aggregate initialization.
+  Member() = default;
+  Member(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
+
   bool operator==(const Member&) const = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(Null) {}
+inline Value::Value(bool b) : data(b) {}
+inline Value::Value(std::uint64_t u) : data(u) {}
+inline Value::Value(std::int64_t i) : data(i) {}
+inline Value::Value(double d) : data(d) {}
+inline Value::Value(std::string s) : data(std::move(s)) {}
+inline Value::Value(std::string_view s) : data(std::string(s)) {}
+inline Value::Value(const char* s) : data(std::string(s)) {}
+inline Value::Value(Array a) : data(std::move(a)) {}
+inline Value::Value(Object o) : data(std::move(o)) {}
 
 // Lookup in a sorted object (binary search).
 const Value* find(const Object& object, std::string_view key);
