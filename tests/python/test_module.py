@@ -113,7 +113,7 @@ def test_c_functions_from_the_module_file(cface):
     assert cface.call("quorvil_parse", "[SCHEMA:A]\nx:date\n") is None
 
 
-def test_c_functions_are_the_only_exports_besides_init():
+def test_init_and_c_functions_are_exported_internals_are_not():
     import ctypes
 
     library = ctypes.CDLL(quorvil.__file__)
