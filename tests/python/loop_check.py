@@ -5,9 +5,26 @@ import gc
 import os
 import sys
 
-# ASan keeps freed memory in quarantine, so resident size only means something
-# in a build without it.
+# ASan keeps freed memory in quarantine and replaces malloc, so resident size
+# and heap figures only mean something in a build without it.
 UNDER_ASAN = hasattr(ctypes.CDLL(None), "__asan_init")
+
+
+class MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+        "fordblks", "keepcost")]
+
+
+_libc = ctypes.CDLL(None)
+_libc.mallinfo2.restype = MallInfo2
+
+
+def heap_bytes():
+    """What malloc has handed out and not taken back: the C++ side's memory,
+    which a resident size can hide when malloc reuses freed pages."""
+    info = _libc.mallinfo2()
+    return info.uordblks + info.hblkhd
 
 
 def resident_kib():
@@ -22,7 +39,8 @@ def assert_flat(call, count, keep_alive=()):
     A warm-up first fills the interpreter's caches (lazily evaluated
     annotations, free lists). A leak of one object per call leaves `count`
     blocks, so a tenth of that is the margin for what the interpreter itself
-    settles; memory leaked by the C++ side shows in the resident size.
+    settles; one leaked C++ allocation per call costs at least 32 bytes of
+    heap, eight times the margin allowed here.
 
     Under ASan (PYTHONMALLOC=malloc, no block counts, no resident size) only
     the reference counts mean something, and a short loop shows those."""
@@ -32,12 +50,14 @@ def assert_flat(call, count, keep_alive=()):
         call()
     gc.collect()
     refs = [sys.getrefcount(obj) for obj in keep_alive]
-    blocks, rss = sys.getallocatedblocks(), resident_kib()
+    blocks, heap, rss = sys.getallocatedblocks(), heap_bytes(), resident_kib()
     for _ in range(count):
         call()
     gc.collect()
-    blocks, rss = sys.getallocatedblocks() - blocks, resident_kib() - rss
+    blocks, heap = sys.getallocatedblocks() - blocks, heap_bytes() - heap
+    rss = resident_kib() - rss
     assert [sys.getrefcount(obj) for obj in keep_alive] == refs
     assert blocks < count // 10, f"{blocks} blocks left after {count} calls"
     if not UNDER_ASAN:
+        assert heap < max(64 * 1024, count * 4), f"{heap} bytes of heap kept over {count} calls"
         assert rss < 1024, f"{rss} KiB resident gained over {count} calls"
