@@ -71,7 +71,9 @@ Object RecordResolver::fill(const Layout& layout, const ast::Record& record, std
       }
     }
     if (slot == nullptr) continue;
-    object.emplace_back(std::string(key.key), cell_value(*slot, record[slot->position], depth));
+    Member& member = object.emplace_back();
+    member.key.assign(key.key);
+    member.value = cell_value(*slot, record[slot->position], depth);
   }
   return object;
 }
