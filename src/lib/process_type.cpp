@@ -39,8 +39,7 @@ bool scalar_of(PyObject* annotation, ast::DslType& out) {
   return true;
 }
 
-bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context,
-                  ast::DslType& out) {
+bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, ast::DslType& out) {
   Ref name = Ref::steal(PyObject_GetAttrString(cls, "__name__"));
   if (!name) return false;
   if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");

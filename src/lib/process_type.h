@@ -24,9 +24,9 @@ inline constexpr std::size_t kMaxClassDepth = 64;
 inline constexpr std::size_t kMaxSchemas = 10000;
 
 struct TypeContext {
-  PyObject* typing;                       // borrowed: imported once per tool call
+  PyObject* typing;                        // borrowed: imported once per tool call
   std::vector<ast::SchemaBlock>& schemas;  // schemas made so far, in order
-  std::vector<PyObject*> expanding = {};  // classes being expanded, outermost first
+  std::vector<PyObject*> expanding = {};   // classes being expanded, outermost first
 };
 
 // "int", "str", "float" give their kind; every other name gives Any.

@@ -41,8 +41,8 @@ bool extract_from_dict(PyObject* dict, Columns& columns, ResultLayout& layout, s
   return true;
 }
 
-bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout,
-                 std::size_t depth, std::string& cell) {
+bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout, std::size_t depth,
+                 std::string& cell) {
   LabelRows* rows = layout.label_rows(type.label);
   if (rows == nullptr) return false;
   if (depth >= kMaxNesting) {

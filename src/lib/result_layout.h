@@ -44,7 +44,7 @@ struct LabelRows {
   const ast::SchemaBlock* schema;  // the first schema with the label
   Columns nested;                  // the schema's fields after its ID field
   std::int32_t next_id = 1;
-  std::vector<ast::Record> rows;   // in the order they were completed
+  std::vector<ast::Record> rows;  // in the order they were completed
 };
 
 // The working state of one serialize_result call.

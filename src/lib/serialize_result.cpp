@@ -3,12 +3,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "lib/binder.h"
 #include "lib/functions.h"
-#include "lib/result_layout.h"
 #include "lib/py_values.h"
+#include "lib/result_layout.h"
 #include "parser/parser.h"
 #include "serializer/serializer.h"
 
@@ -28,12 +30,12 @@ bool optional_text(PyObject* argument, const char* name, std::optional<std::stri
 
 // What the stored text gives: its schemas in text order, and the outputs of
 // the first function of the last functions block that has one.
-struct Layout {
+struct StoredText {
   std::vector<ast::SchemaBlock> schemas;
   std::vector<ast::FunctionParam> outputs;
 };
 
-bool read_layout(PyObject* func, Layout& layout) {
+bool read_stored_text(PyObject* func, StoredText& stored_text) {
   Ref stored = Ref::steal(PyObject_GetAttrString(func, "__quorvil__"));
   if (!stored) return false;
   if (!PyUnicode_Check(stored.get())) return fail_wrong_kind(stored.get(), "PyString");
@@ -47,9 +49,11 @@ bool read_layout(PyObject* func, Layout& layout) {
   }
   for (auto& message : parsed.value()) {
     if (auto* schema = std::get_if<ast::SchemaBlock>(&message)) {
-      layout.schemas.push_back(std::move(*schema));
+      stored_text.schemas.push_back(std::move(*schema));
     } else if (auto* block = std::get_if<ast::FunctionsBlock>(&message)) {
-      if (!block->functions.empty()) layout.outputs = std::move(block->functions.front().outputs);
+      if (!block->functions.empty()) {
+        stored_text.outputs = std::move(block->functions.front().outputs);
+      }
     }
   }
   return true;
@@ -77,8 +81,8 @@ bool top_rows(PyObject* value, Columns& columns, ResultLayout& layout,
 // received a row, then the result block.
 bool serialize(PyObject* func, PyObject* value, std::optional<std::string> status,
                std::optional<std::string> error, std::string& text) {
-  Layout stored;
-  if (!read_layout(func, stored)) return false;
+  StoredText stored;
+  if (!read_stored_text(func, stored)) return false;
   ResultLayout layout(stored.schemas);
   Columns columns = columns_of(stored.outputs);
   ast::ResultBlock result;
@@ -91,8 +95,8 @@ bool serialize(PyObject* func, PyObject* value, std::optional<std::string> statu
     text.push_back('\n');
   }
   result.output_schema = std::move(stored.outputs);
-  result.status = status && *status == "ERROR" ? ast::ResultStatus::Error
-                                               : ast::ResultStatus::Success;
+  result.status =
+      status && *status == "ERROR" ? ast::ResultStatus::Error : ast::ResultStatus::Success;
   result.error_message = std::move(error);
   serializer::append_dsl(text, ast::AgentMessage{std::move(result)});
   return true;

@@ -180,8 +180,8 @@ PyObject* py_tool(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   return errors::guarded([func]() -> PyObject* {
     std::string text;
     if (!build_text(func, text)) return nullptr;
-    Ref stored = Ref::steal(
-        PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    Ref stored =
+        Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
     if (!stored) return nullptr;
     // Set last, so that a failure anywhere before leaves func unchanged.
     if (PyObject_SetAttrString(func, "__quorvil__", stored.get()) < 0) return nullptr;
