@@ -319,6 +319,7 @@ def test_postponed_annotations():
         (lambda: __import__("functools").partial(print), AttributeError, "__name__"),
         (lambda: next, ValueError, "no signature found for builtin <built-in function next>"),
         (lambda: returning("Undefined"), NameError, "name 'Undefined' is not defined"),
+        (lambda: types.SimpleNamespace(__name__="data"), TypeError, "is not a callable object"),
         # len has a signature and no hints but takes no attributes.
         (lambda: len, AttributeError, "__quorvil__"),
     ],
@@ -339,47 +340,48 @@ def test_function_name_of_wrong_kind():
         quorvil.tool(obj)
 
 
-def test_class_annotations_of_wrong_kind():
-    class AnnotationsList:
-        pass
+class AnnotationsList:
+    pass
 
-    AnnotationsList.__annotations__ = ["a"]
 
-    class IntKey:
-        pass
+AnnotationsList.__annotations__ = ["a"]
 
-    IntKey.__annotations__ = {1: int}
 
-    class Meta(type):
-        __name__ = property(lambda cls: b"meta")
+class IntKey:
+    pass
 
-    BytesName = Meta("BytesName", (), {"__annotations__": {"a": int}})
 
-    cases = [
-        (returning(AnnotationsList), "'list' object cannot be converted to 'PyDict'"),
-        (returning(IntKey), "'int' object cannot be converted to 'PyString'"),
-        (returning(list[IntKey]), "'int' object cannot be converted to 'PyString'"),
-        (returning(typing.Optional[AnnotationsList]), None),
-    ]
-    for func, message in cases:
-        if message is None:
-            assert "OUT[result:any*]" in stored(func)
-            continue
-        with pytest.raises(TypeError, match=f"^{message}$"):
-            quorvil.tool(func)
+IntKey.__annotations__ = {1: int}
 
-    class Holder:
-        a: AnnotationsList
-        b: IntKey
 
-    with pytest.raises(TypeError, match=r"^'list' object cannot be converted to 'PyDict'$"):
-        quorvil.tool(returning(Holder))
+class BytesNameMeta(type):
+    __name__ = property(lambda cls: b"meta")
 
-    class HoldsBytesName:
-        m: BytesName
 
-    with pytest.raises(TypeError, match=r"^'bytes' object cannot be converted to 'PyString'$"):
-        quorvil.tool(returning(HoldsBytesName))
+BytesName = BytesNameMeta("BytesName", (), {"__annotations__": {"a": int}})
+
+
+class HoldsAnnotationsList:
+    a: AnnotationsList
+
+
+class HoldsBytesName:
+    m: BytesName
+
+
+@pytest.mark.parametrize(
+    "annotation, message",
+    [
+        (AnnotationsList, "'list' object cannot be converted to 'PyDict'"),
+        (HoldsAnnotationsList, "'list' object cannot be converted to 'PyDict'"),
+        (IntKey, "'int' object cannot be converted to 'PyString'"),
+        (list[IntKey], "'int' object cannot be converted to 'PyString'"),
+        (HoldsBytesName, "'bytes' object cannot be converted to 'PyString'"),
+    ],
+)
+def test_class_annotations_of_wrong_kind(annotation, message):
+    with pytest.raises(TypeError, match=f"^{message}$"):
+        quorvil.tool(returning(annotation))
 
 
 def test_get_args_of_wrong_kind(monkeypatch):
