@@ -13,10 +13,10 @@ using ast::DslType;
 using ast::SchemaField;
 using ast::TypeKind;
 
-// A reference cell to the first record made from an array of objects. Its
-// value is known for sure only once that array has been extracted (step after
-// the row is stored), so the row is corrected then if records of the same
-// label were made in between.
+// A reference cell to the first record made from an array of objects. The
+// arrays are extracted after the row is stored, so the ID written first is the
+// one the label would hand out next; when records of that label are made in
+// between (a label nested inside itself), the cell is corrected afterwards.
 struct ArrayCell {
   std::size_t cell;
   const Member* member;
@@ -63,6 +63,8 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
     if (nest && value.is_object()) {
       // The nested record (and all inside it) is complete before the next
       // member is looked at, so its label comes before this one in the output.
+      // The cell is the ID that call returns: the record's own, even when
+      // records of the same label were made inside it.
       auto& child = registry.at(key);
       row.push_back(
           id_text(extract_nested_record(registry, child, value.as_object(), nullptr, depth + 1)));

@@ -89,6 +89,12 @@ TEST(RecordGroup, Rules) {
        "[SCHEMA:g]\nID:int|a:@a.ID|b:@b.ID\n\n[DATA]\n1|2|1\n\n"
        "[SCHEMA:a]\nID:int|v:int\n\n[DATA]\n1|1\n2|1|1\n\n"
        "[SCHEMA:b]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"},
+      // Every row links to the group's own parent record, also after a
+      // nested value made records under the parent's label.
+      {"parent link is the parent record's ID when its label repeats inside",
+       R"({"k":1,"g":[{"g_parent":{"x":1}},{"g_parent":{"x":2}}]})",
+       "[SCHEMA:g_parent]\nID:int|k:int\n\n[DATA]\n1|1\n2|1\n3|2\n\n"
+       "[SCHEMA:g]\nID:int|@g_parent.ID:int|g_parent:@g_parent.ID\n\n[DATA]\n1|1|2\n2|1|3\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
