@@ -1,0 +1,42 @@
+// Text -> parse -> to_json -> write. The document is an object, its text is
+// JSON that the reader accepts (so it nests at most as deep as the reader
+// allows) and reads back to the same document, and the C face returns exactly
+// that text.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/utf8.h"
+#include "fuzz_support.h"
+#include "json/export.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "parser/parser.h"
+#include "quorvil.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quorvil;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto messages = parser::parse(text);
+  if (!messages) return 0;
+  const json::Value document = json::to_json(messages.value());
+  fuzz::check(document.is_object(), "document is not an object");
+  const std::string written = json::to_text(document);
+  auto reread = json::read(written, json::KeyOrder::Sorted);
+  fuzz::check(reread.ok(), "reader rejects the document's text", written);
+  fuzz::check(reread.value() == document, "document text reads back as another value", written);
+
+  // The C face sees the text up to its first NUL, and only valid UTF-8.
+  std::string argument(text.substr(0, text.find('\0')));
+  if (argument.size() == text.size()) {
+    char* through_c = quorvil_to_json(argument.c_str());
+    const bool valid = utf8::is_valid(argument);
+    fuzz::check((through_c != nullptr) == valid, "C face result does not follow the UTF-8 check", argument);
+    if (through_c != nullptr) fuzz::check(written == through_c, "C face writes another text", written);
+    quorvil_free_string(through_c);
+  }
+  return 0;
+}
