@@ -3,7 +3,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace quorvil::json {
 
@@ -25,35 +27,102 @@ constexpr std::array<char, 128> make_escape_table() {
 }
 constexpr auto kEscape = make_escape_table();
 
+// Eight bytes at a time: is any of them a control character, '"' or '\\'?
+// Bytes from 0x80 up are never escaped and never match.
+bool word_needs_escape(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
+}
+
+bool byte_needs_escape(char c) noexcept {
+  auto b = static_cast<unsigned char>(c);
+  return b < 0x80 && kEscape[b] != 0;
+}
+
+// The first byte at or after `p` that must be escaped, or `end`. Most text
+// has none, so whole words are skipped.
+const char* next_escape(const char* p, const char* end) noexcept {
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word_needs_escape(word)) break;
+    p += 8;
+  }
+  while (p != end && !byte_needs_escape(*p)) ++p;
+  return p;
+}
+
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out.push_back('"');
   const char* p = text.data();
   const char* end = p + text.size();
-  const char* run = p;
-  while (p != end) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x80 || kEscape[c] == 0) {
-      ++p;
-      continue;
-    }
-    out.append(run, p);
+  out.push_back('"');
+  for (;;) {
+    const char* hit = next_escape(p, end);
+    out.append(p, hit);
+    if (hit == end) break;
+    auto c = static_cast<unsigned char>(*hit);
     char e = kEscape[c];
     if (e == 'u') {
       static constexpr char hex[] = "0123456789abcdef";
       char buf[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
       out.append(buf, 6);
     } else {
-      out.push_back('\\');
-      out.push_back(e);
+      char buf[2] = {'\\', e};
+      out.append(buf, 2);
     }
-    run = ++p;
+    p = hit + 1;
   }
-  out.append(run, end);
   out.push_back('"');
 }
+
+namespace {
+
+// Most floats in documents are short decimals such as 78.09. For a value in
+// [1e-5, 1e15) whose shortest round-trip form has at most 15 significant
+// digits, that form is m / 10^k for the least k at which some integer m below
+// 10^15 divides back to exactly the value: decimals of up to 15 digits map to
+// distinct doubles, so the first hit is the one shortest form, and m and 10^k
+// are exact doubles, so the division is the correctly rounded reading of
+// "m e-k". m is within 0.25 of value * 10^k, so nearbyint finds it. Anything
+// else returns false and takes the general path.
+bool append_short_decimal(std::string& out, double value) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
+                                      1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return false;
+  for (int k = 0; k < static_cast<int>(std::size(kPow10)); ++k) {
+    const double scaled = magnitude * kPow10[k];
+    if (scaled >= 1e15) return false;
+    const double m = std::nearbyint(scaled);
+    // The true m is within two roundings of `scaled`; the division settles it.
+    if (std::fabs(scaled - m) > scaled * 0x1p-51 || m / kPow10[k] != magnitude) continue;
+    char digits[24];
+    auto r = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(m));
+    const auto ndigits = static_cast<int>(r.ptr - digits);
+    if (value < 0) out.push_back('-');
+    if (k == 0) {
+      out.append(digits, r.ptr);
+      out.append(".0");
+    } else if (ndigits > k) {
+      out.append(digits, static_cast<std::size_t>(ndigits - k));
+      out.push_back('.');
+      out.append(r.ptr - k, r.ptr);
+    } else {
+      out.append("0.");
+      out.append(static_cast<std::size_t>(k - ndigits), '0');
+      out.append(digits, r.ptr);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 void append_uint(std::string& out, std::uint64_t value) {
   char buf[24];
@@ -76,6 +145,7 @@ void append_float(std::string& out, double value) {
     out.append(std::signbit(value) ? "-0.0" : "0.0");
     return;
   }
+  if (append_short_decimal(out, value)) return;
   // Shortest round-trip digits in scientific form, e.g. "-1.2345e-07".
   char sci[40];
   auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
