@@ -1,0 +1,49 @@
+"""Text notation for typed messages between an application and a
+language-model agent: parse and write it, convert it to and from a JSON
+document, and describe Python functions and their results in it."""
+
+from collections.abc import Callable, Mapping, Sequence, Set
+from typing import Any, TypeAlias, TypeVar
+
+__all__ = ["parse", "serialize", "to_json", "from_json", "tool", "serialize_result"]
+
+# A JSON value as from_json reads it: dicts or other mappings with str keys,
+# lists, tuples, sets or other sequences, and scalars (NaN and the
+# infinities become null).
+_JsonInput: TypeAlias = (
+    None | bool | int | float | str
+    | Mapping[str, _JsonInput] | Sequence[_JsonInput] | Set[_JsonInput]
+)
+
+_F = TypeVar("_F", bound=Callable[..., Any])
+
+def parse(input: str) -> list[dict[str, Any]]:
+    """Parses text in the notation into its messages, each a one-key dict
+    naming its kind ("Schema", "Data", "Functions", "Call", "Result").
+    Raises ValueError when the text does not parse."""
+
+def serialize(input: Mapping[str, Any]) -> str:
+    """Writes one message, shaped as parse returns it, as text in the
+    notation. Raises ValueError when input is not exactly one message."""
+
+def to_json(input: str) -> dict[str, Any]:
+    """Parses text in the notation into its nested JSON document, as Python
+    objects with keys in sorted order. Raises ValueError when the text does
+    not parse."""
+
+def from_json(input: _JsonInput) -> str:
+    """Converts a JSON document, given as Python objects (not JSON text), to
+    text in the notation, each message followed by a line feed. Raises
+    ValueError for a value that is no JSON value."""
+
+def tool(func: _F) -> _F:
+    """Describes func in the notation (name, docstring, parameters, return
+    type and the classes it refers to) and stores the text as
+    func.__quorvil__. Returns func itself, so it works as a decorator."""
+
+def serialize_result(
+    func: object, value: object, status: str | None = None, error: str | None = None
+) -> str:
+    """Lays out value, a return value of func, as result blocks, nested
+    objects as rows of their own schemas. func is anything carrying the
+    __quorvil__ text that tool stored; status "ERROR" marks a failure."""
