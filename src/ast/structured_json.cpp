@@ -50,20 +50,47 @@ void append_optional_string(std::string& out, const std::optional<std::string>& 
   }
 }
 
+// Records are most of what a parse writes: each is written at its end of
+// `out` through a pointer into room made once, not cell by cell. Past
+// kMaxRoom (a record of cells several kilobytes long) the room would be a
+// waste and the cells are appended one by one.
+template <typename Cells>
+void append_cells(std::string& out, const Cells& cells) {
+  constexpr std::size_t kMaxRoom = std::size_t{1} << 16;
+  std::size_t room = 2 + cells.size();
+  for (const auto& cell : cells) room += json::max_string_size(cell.size());
+  if (room > kMaxRoom) {
+    out.push_back('[');
+    bool first = true;
+    for (const auto& cell : cells) {
+      if (!first) out.push_back(',');
+      first = false;
+      json::append_string(out, cell);
+    }
+    out.push_back(']');
+    return;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + room);
+  char* p = out.data() + start;
+  *p++ = '[';
+  bool first = true;
+  for (const auto& cell : cells) {
+    if (!first) *p++ = ',';
+    first = false;
+    p = json::write_string(p, cell);
+  }
+  *p++ = ']';
+  out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 void append_records(std::string& out, const std::vector<Record>& records) {
   out.push_back('[');
   bool first_record = true;
   for (const Record& record : records) {
     if (!first_record) out.push_back(',');
     first_record = false;
-    out.push_back('[');
-    bool first_cell = true;
-    for (const std::string& cell : record) {
-      if (!first_cell) out.push_back(',');
-      first_cell = false;
-      json::append_string(out, cell);
-    }
-    out.push_back(']');
+    append_cells(out, record);
   }
   out.push_back(']');
 }
@@ -103,11 +130,14 @@ void append_block(std::string& out, const SchemaBlock& b) {
 }
 
 void append_block(std::string& out, const DataBlock& b) {
-  out.append(R"({"Data":{"schema_label":)"sv);
-  append_optional_string(out, b.schema_label);
-  out.append(R"(,"records":)"sv);
-  append_records(out, b.records);
-  out.append("}}"sv);
+  append_data_begin(out, b.schema_label ? &*b.schema_label : nullptr);
+  bool first = true;
+  for (const Record& record : b.records) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_cells(out, record);
+  }
+  append_data_end(out);
 }
 
 void append_block(std::string& out, const FunctionsBlock& b) {
@@ -165,9 +195,30 @@ void append_messages_json(std::string& out, const std::vector<AgentMessage>& mes
   for (const AgentMessage& message : messages) {
     if (!first) out.push_back(',');
     first = false;
-    std::visit([&out](const auto& block) { append_block(out, block); }, message);
+    append_message_json(out, message);
   }
   out.push_back(']');
 }
+
+void append_message_json(std::string& out, const AgentMessage& message) {
+  std::visit([&out](const auto& block) { append_block(out, block); }, message);
+}
+
+void append_data_begin(std::string& out, const std::string* schema_label) {
+  out.append(R"({"Data":{"schema_label":)"sv);
+  if (schema_label != nullptr) {
+    json::append_string(out, *schema_label);
+  } else {
+    out.append("null"sv);
+  }
+  out.append(R"(,"records":[)"sv);
+}
+
+void append_record(std::string& out, std::span<const std::string_view> cells, bool first) {
+  if (!first) out.push_back(',');
+  append_cells(out, cells);
+}
+
+void append_data_end(std::string& out) { out.append("]}}"sv); }
 
 }  // namespace quorvil::ast

@@ -2,6 +2,7 @@
 // The structured form of messages in its JSON encoding: written by the C face's
 // parse, read back by its serialize.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,16 @@ namespace quorvil::ast {
 // Appends a JSON array holding one message object per message, keys in
 // declared field order, in the compact JSON text form.
 void append_messages_json(std::string& out, const std::vector<AgentMessage>& messages);
+
+// One message object of that array.
+void append_message_json(std::string& out, const AgentMessage& message);
+
+// A data message object written in three steps, for writers that have the
+// records one at a time: begin (`schema_label` null for none), one call per
+// record (`first` for the first one), end.
+void append_data_begin(std::string& out, const std::string* schema_label);
+void append_record(std::string& out, std::span<const std::string_view> cells, bool first);
+void append_data_end(std::string& out);
 
 // Reads exactly one message from a value tree read with KeyOrder::TextOrder.
 // The error is the reading error's text, e.g. "missing field `records`".

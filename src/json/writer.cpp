@@ -55,6 +55,21 @@ const char* next_escape(const char* p, const char* end) noexcept {
   return p;
 }
 
+// Writes the escape sequence for byte `c`, one that kEscape marks.
+char* write_escape(char* out, unsigned char c) noexcept {
+  static constexpr char hex[] = "0123456789abcdef";
+  const char e = kEscape[c];
+  *out++ = '\\';
+  *out++ = e;
+  if (e == 'u') {
+    *out++ = '0';
+    *out++ = '0';
+    *out++ = hex[c >> 4];
+    *out++ = hex[c & 0xF];
+  }
+  return out;
+}
+
 }  // namespace
 
 void append_string(std::string& out, std::string_view text) {
@@ -65,19 +80,60 @@ void append_string(std::string& out, std::string_view text) {
     const char* hit = next_escape(p, end);
     out.append(p, hit);
     if (hit == end) break;
-    auto c = static_cast<unsigned char>(*hit);
-    char e = kEscape[c];
-    if (e == 'u') {
-      static constexpr char hex[] = "0123456789abcdef";
-      char buf[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-      out.append(buf, 6);
-    } else {
-      char buf[2] = {'\\', e};
-      out.append(buf, 2);
-    }
+    char buf[6];
+    out.append(buf, write_escape(buf, static_cast<unsigned char>(*hit)));
     p = hit + 1;
   }
   out.push_back('"');
+}
+
+char* write_string(char* out, std::string_view text) noexcept {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  *out++ = '"';
+  const std::size_t n = text.size();
+  if (n - 1 < 7) {
+    // One to seven bytes, as most cells are: loaded and stored in two
+    // overlapping pieces and tested at once, without a loop or a call.
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::uint64_t word;
+    if (n >= 4) {
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, end - 4, 4);
+      word = head | (std::uint64_t{tail} << 32);
+    } else {
+      // Spaces stand in for the missing bytes: they are never escaped.
+      word = 0x2020202020000000ull | std::uint64_t{static_cast<unsigned char>(p[0])} |
+             std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+             std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
+    if (!word_needs_escape(word)) {
+      if (n >= 4) {
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+      } else {
+        out[0] = p[0];
+        out[n / 2] = p[n / 2];
+        out[n - 1] = p[n - 1];
+      }
+      out += n;
+      *out++ = '"';
+      return out;
+    }
+  }
+  for (;;) {
+    const char* hit = next_escape(p, end);
+    if (hit != p) {
+      std::memcpy(out, p, static_cast<std::size_t>(hit - p));
+      out += hit - p;
+    }
+    if (hit == end) break;
+    out = write_escape(out, static_cast<unsigned char>(*hit));
+    p = hit + 1;
+  }
+  *out++ = '"';
+  return out;
 }
 
 namespace {

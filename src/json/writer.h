@@ -3,6 +3,7 @@
 // number forms. Objects are written in the member order they hold, so a
 // document (sorted objects) comes out with sorted keys.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,14 @@ namespace quorvil::json {
 
 // Appends a quoted, escaped JSON string.
 void append_string(std::string& out, std::string_view text);
+
+// The most bytes a quoted, escaped string of `size` bytes takes (every byte
+// written as \u00XX, and the quotes).
+constexpr std::size_t max_string_size(std::size_t size) noexcept { return 6 * size + 2; }
+
+// Writes the quoted, escaped string at `out`, which must have room for
+// max_string_size(text.size()) bytes, and returns the end of what it wrote.
+char* write_string(char* out, std::string_view text) noexcept;
 
 void append_uint(std::string& out, std::uint64_t value);
 void append_int(std::string& out, std::int64_t value);

@@ -4,12 +4,15 @@
 // line, which carries the label) and leaves any line that ends its block for
 // the main loop.
 
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ast/message.h"
 #include "core/result.h"
 #include "parser/line_cursor.h"
 #include "parser/parse_error.h"
+#include "parser/parser.h"
 
 namespace quorvil::parser {
 
@@ -25,8 +28,10 @@ inline bool ends_lines_run(std::string_view line) noexcept { return line.empty()
 
 Result<ast::SchemaBlock, ParseError> read_schema_block(std::string_view header, LineCursor& lines);
 
-// `schema` is the current schema, null when none has been read yet.
-Result<ast::DataBlock, ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema);
+// `schema` is the current schema, null when none has been read yet. The rows
+// go to `sink` one at a time; `cells` is scratch space kept across blocks.
+std::optional<ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
+                                          std::vector<std::string_view>& cells);
 
 Result<ast::FunctionsBlock, ParseError> read_functions_block(LineCursor& lines);
 

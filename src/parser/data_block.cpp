@@ -5,22 +5,21 @@
 
 namespace quorvil::parser {
 
-Result<ast::DataBlock, ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema) {
-  ast::DataBlock data;
+std::optional<ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
+                                          std::vector<std::string_view>& cells) {
   std::size_t width = schema != nullptr ? schema->fields.size() : 0;
+  sink.data_begin(schema != nullptr ? &schema->label : nullptr);
   std::optional<std::string_view> line;
   while ((line = lines.peek()) && !ends_lines_run(*line)) {
-    ast::Record record = read_record(*line, width);
-    if (schema != nullptr && record.size() != width) {
-      return fail(ParseError::schema_mismatch(width, record.size()));
-    }
+    cut_record(*line, cells);
+    if (schema != nullptr && cells.size() != width) return ParseError::schema_mismatch(width, cells.size());
     // Without a schema, the previous row is the best guess at the next width.
-    if (schema == nullptr) width = record.size();
-    data.records.push_back(std::move(record));
+    if (schema == nullptr) width = cells.size();
+    sink.data_row(cells);
     lines.next();
   }
-  if (schema != nullptr) data.schema_label = schema->label;
-  return data;
+  sink.data_end();
+  return std::nullopt;
 }
 
 }  // namespace quorvil::parser

@@ -9,47 +9,79 @@ namespace quorvil::parser {
 
 namespace {
 
-// Moves a block reader's outcome into the message list; false on failure.
+// Moves a block reader's outcome into the sink; the error otherwise.
 template <typename Block>
-bool append(Result<Block, ParseError>& block, Messages& messages) {
-  if (!block) return false;
-  messages.emplace_back(std::move(block).value());
-  return true;
+std::optional<ParseError> deliver(Result<Block, ParseError>& block, BlockSink& sink) {
+  if (!block) return std::move(block).error();
+  sink.message(std::move(block).value());
+  return std::nullopt;
 }
+
+// Collects the blocks as messages, the rows of a data block as records.
+class MessageList final : public BlockSink {
+ public:
+  void message(ast::AgentMessage&& message) override { messages.push_back(std::move(message)); }
+  void data_begin(const std::string* schema_label) override {
+    data = ast::DataBlock{};
+    if (schema_label != nullptr) data.schema_label = *schema_label;
+  }
+  void data_row(std::span<const std::string_view> cells) override {
+    ast::Record& record = data.records.emplace_back();
+    record.reserve(cells.size());
+    for (std::string_view cell : cells) record.emplace_back(cell);
+  }
+  void data_end() override { messages.emplace_back(std::move(data)); }
+
+  Messages messages;
+
+ private:
+  ast::DataBlock data;
+};
 
 }  // namespace
 
-Result<Messages, ParseError> Parser::parse_internal(std::string_view text) {
-  Messages messages;
+std::optional<ParseError> Parser::parse_into(std::string_view text, BlockSink& sink) {
   LineCursor lines(text);
+  std::vector<std::string_view> cells;
   while (auto peeked = lines.peek()) {
     std::string_view line = *peeked;
     lines.next();
     // Every header begins with "["; anything else outside a block is skipped.
     if (line.empty() || line.front() != '[') continue;
 
+    std::optional<ParseError> error;
     if (line.starts_with("[SCHEMA:")) {
       auto block = read_schema_block(line, lines);
-      if (!block) return fail(std::move(block).error());
+      if (!block) return std::move(block).error();
       current_schema_ = block.value();
-      messages.emplace_back(std::move(block).value());
+      sink.message(std::move(block).value());
     } else if (line == "[DATA]") {
-      auto block = read_data_block(lines, current_schema_ ? &*current_schema_ : nullptr);
-      if (!append(block, messages)) return fail(std::move(block).error());
+      error = read_data_block(lines, current_schema_ ? &*current_schema_ : nullptr, sink, cells);
     } else if (line == "[FUNCTIONS]") {
       auto block = read_functions_block(lines);
-      if (!append(block, messages)) return fail(std::move(block).error());
+      error = deliver(block, sink);
     } else if (line == "[CALL]") {
       auto block = read_call_block(lines);
-      if (!append(block, messages)) return fail(std::move(block).error());
+      error = deliver(block, sink);
     } else if (line == "[RESULT]") {
       auto block = read_result_block(lines);
-      if (!append(block, messages)) return fail(std::move(block).error());
+      error = deliver(block, sink);
     }
+    if (error) return error;
   }
-  return messages;
+  return std::nullopt;
+}
+
+Result<Messages, ParseError> Parser::parse_internal(std::string_view text) {
+  MessageList list;
+  if (auto error = parse_into(text, list)) return fail(std::move(*error));
+  return std::move(list.messages);
 }
 
 Result<Messages, ParseError> parse(std::string_view text) { return Parser{}.parse_internal(text); }
+
+std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink) {
+  return Parser{}.parse_into(text, sink);
+}
 
 }  // namespace quorvil::parser

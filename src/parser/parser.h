@@ -2,6 +2,8 @@
 // Reads a text in the notation into messages, one per block, in text order.
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,28 @@ using Messages = std::vector<ast::AgentMessage>;
 // a partial list.
 Result<Messages, ParseError> parse(std::string_view text);
 
+// Receives the blocks of a parse in text order. Data blocks arrive row by
+// row as views into the text (a cell "_" as the empty view), valid only
+// during the call, so that a caller that only writes the rows out copies no
+// cell. After an error the sink has seen an unknown part of the text and its
+// work is to be dropped.
+class BlockSink {
+ public:
+  // Every block but data blocks.
+  virtual void message(ast::AgentMessage&& message) = 0;
+  // A data block; `schema_label` is null for a block without a schema.
+  virtual void data_begin(const std::string* schema_label) = 0;
+  virtual void data_row(std::span<const std::string_view> cells) = 0;
+  virtual void data_end() = 0;
+
+ protected:
+  ~BlockSink() = default;
+};
+
+// Parses the whole text into `sink`; the error, if any, is the one `parse`
+// gives for the same text.
+std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink);
+
 // Reads one type text ("int", "@Team.id", "str*", ...).
 Result<ast::DslType, ParseError> parse_type(std::string_view text);
 
@@ -29,6 +53,7 @@ Result<std::vector<ast::FunctionParam>, ParseError> parse_parameter_list(std::st
 class Parser {
  public:
   Result<Messages, ParseError> parse_internal(std::string_view text);
+  std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink);
 
  private:
   std::optional<ast::SchemaBlock> current_schema_;

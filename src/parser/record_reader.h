@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "ast/message.h"
 
@@ -12,5 +13,9 @@ namespace quorvil::parser {
 // is exactly "_" is the empty string. A line without "|" is one value.
 // `expected_cells` only sizes the record up front.
 ast::Record read_record(std::string_view line, std::size_t expected_cells);
+
+// The same cut without copies: `cells` (cleared first) receives views into
+// `line`, "_" as the empty view.
+void cut_record(std::string_view line, std::vector<std::string_view>& cells);
 
 }  // namespace quorvil::parser
