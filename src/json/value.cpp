@@ -35,8 +35,24 @@ void set(Object& object, std::string key, Value value) {
 
 void sort_last_wins(Object& object) {
   if (object.size() < 2) return;
-  std::stable_sort(object.begin(), object.end(),
-                   [](const Member& a, const Member& b) { return a.key < b.key; });
+  auto key_order = [](const Member& a, const Member& b) { return a.key < b.key; };
+  // Most objects are written with distinct keys, often already in order.
+  bool strictly_ascending = true;
+  for (std::size_t i = 1; i < object.size() && strictly_ascending; ++i) {
+    strictly_ascending = object[i - 1].key < object[i].key;
+  }
+  if (strictly_ascending) return;
+  if (object.size() <= 16) {
+    // Stable insertion sort: no temporary buffer for the common small object.
+    for (std::size_t i = 1; i < object.size(); ++i) {
+      Member m = std::move(object[i]);
+      std::size_t j = i;
+      for (; j > 0 && key_order(m, object[j - 1]); --j) object[j] = std::move(object[j - 1]);
+      object[j] = std::move(m);
+    }
+  } else {
+    std::stable_sort(object.begin(), object.end(), key_order);
+  }
   // Within a run of equal keys the stable sort kept text order, so the last
   // member of each run is the one that wins.
   auto out = object.begin();

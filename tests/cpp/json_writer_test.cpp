@@ -69,5 +69,20 @@ TEST(JsonValue, SortLastWinsKeepsTheLastRepeat) {
   EXPECT_EQ(o[1].value, Value(std::uint64_t{3}));
 }
 
+TEST(JsonValue, SortLastWinsOnLargeObjectsMatchesSmallOnes) {
+  // Above the insertion-sort size the general path must give the same order
+  // and the same winners.
+  Object o;
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 19; k >= 0; --k) {
+      o.push_back({"k" + std::to_string(k % 10) + std::to_string(k), Value(std::uint64_t(round * 100 + k))});
+    }
+  }
+  sort_last_wins(o);
+  ASSERT_EQ(o.size(), 20u);
+  for (std::size_t i = 1; i < o.size(); ++i) EXPECT_LT(o[i - 1].key, o[i].key);
+  for (const Member& m : o) EXPECT_GE(m.value.as_uint(), 200u) << m.key;
+}
+
 }  // namespace
 }  // namespace quorvil::json
