@@ -36,12 +36,18 @@ extern "C" {
  * Parses text in the notation. Returns the messages as one compact JSON array
  * in their structured form ("[]" for a text without blocks), or null when the
  * text does not parse.
+ * Null in: null out. Result: owned by the caller, released with
+ * quorvil_free_string(). Threads: any, concurrently.
  */
 QUORVIL_API char* quorvil_parse(const char* text);
 
 /*
  * Writes one message, given as the JSON text of its structured form, as text
- * in the notation. Returns null when the argument is not exactly one message.
+ * in the notation. Returns null when the argument is not exactly one message
+ * (a list of messages included) or when the text would hold a NUL (from a
+ * "\u0000" in the JSON).
+ * Null in: null out. Result: owned by the caller, released with
+ * quorvil_free_string(). Threads: any, concurrently.
  */
 QUORVIL_API char* quorvil_serialize(const char* message_json);
 
@@ -49,19 +55,26 @@ QUORVIL_API char* quorvil_serialize(const char* message_json);
  * Converts text in the notation to its nested JSON document, written compactly
  * with sorted keys ("{}" for a text without blocks). Returns null when the
  * text does not parse.
+ * Null in: null out. Result: owned by the caller, released with
+ * quorvil_free_string(). Threads: any, concurrently.
  */
 QUORVIL_API char* quorvil_to_json(const char* text);
 
 /*
  * Converts a JSON document to text in the notation, each message followed by
  * a line feed. A document with nothing to import gives the empty string (not
- * null). Returns null when the argument is not valid JSON.
+ * null). Returns null when the argument is not valid JSON (nesting deeper
+ * than 127 levels included) or when the text would hold a NUL (from a
+ * "\u0000" in the JSON).
+ * Null in: null out. Result: owned by the caller, released with
+ * quorvil_free_string(). Threads: any, concurrently.
  */
 QUORVIL_API char* quorvil_from_json(const char* json);
 
 /*
  * Releases a result of the four functions above. Null is ignored. Passing any
  * other pointer, or releasing a result twice, is undefined.
+ * Threads: any, also one other than the thread that made the result.
  */
 QUORVIL_API void quorvil_free_string(char* result);
 
