@@ -1,7 +1,7 @@
 // The C face from many threads at once: 8 threads call the four text
-// functions on different inputs, each 10,000 times (fewer under
-// ThreadSanitizer and valgrind, where every call is many times slower), and
-// every result must equal the one the same call gave on a single thread.
+// functions on different inputs, each 10,000 times (200 with QUORVIL_QUICK=1,
+// set for valgrind, which runs threads one at a time), and every result must
+// equal the one the same call gave on a single thread.
 // Some results are released by another thread than the one that made them.
 
 #include <gtest/gtest.h>
@@ -16,14 +16,6 @@
 
 #include "quorvil.h"
 
-#if defined(__SANITIZE_THREAD__)
-#define QUORVIL_UNDER_TSAN 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUORVIL_UNDER_TSAN 1
-#endif
-#endif
-
 namespace {
 
 constexpr int kThreads = 8;
@@ -31,11 +23,7 @@ constexpr int kThreads = 8;
 int iterations() {
   const char* quick = std::getenv("QUORVIL_QUICK");
   if (quick != nullptr && std::strcmp(quick, "1") == 0) return 200;
-#ifdef QUORVIL_UNDER_TSAN
-  return 2000;
-#else
   return 10000;
-#endif
 }
 
 using Entry = char* (*)(const char*);
