@@ -5,7 +5,6 @@
  * that notation. Build: cc json_roundtrip.c $(pkg-config --cflags --libs quorvil)
  */
 #include <quorvil.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 

@@ -4,7 +4,6 @@
  * checked as a C user sees it. Exits non-zero on the first mismatch.
  */
 #include <quorvil.h>
-
 #include <stdio.h>
 #include <string.h>
 
@@ -13,8 +12,8 @@ static int failures = 0;
 /* Compares a result with the expected text (NULL: a null result) and
  * releases it. */
 static void expect(const char* what, char* result, const char* expected) {
-  int same = (result == NULL || expected == NULL) ? result == expected
-                                                  : strcmp(result, expected) == 0;
+  int same =
+      (result == NULL || expected == NULL) ? result == expected : strcmp(result, expected) == 0;
   if (!same) {
     fprintf(stderr, "%s: got %s%s%s, expected %s\n", what, result ? "\"" : "",
             result ? result : "null", result ? "\"" : "", expected ? expected : "null");

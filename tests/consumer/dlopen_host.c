@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   expect(release, "quorvil_parse", parse(text),
          "[{\"Call\":{\"function_name\":\"get_weather\",\"arguments\":[[\"city\",\"Paris\"]]}}]");
   expect(release, "quorvil_serialize",
-         serialize("{\"Call\":{\"function_name\":\"get_weather\",\"arguments\":[[\"city\",\"Paris\"]]}}"),
+         serialize(
+             "{\"Call\":{\"function_name\":\"get_weather\",\"arguments\":[[\"city\",\"Paris\"]]}}"),
          text);
   expect(release, "quorvil_to_json", to_json(text),
          "{\"call\":{\"arguments\":{\"city\":\"Paris\"},\"function\":\"get_weather\"}}");
