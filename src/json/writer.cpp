@@ -1,6 +1,8 @@
 #include "json/writer.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -27,15 +29,7 @@ constexpr std::array<char, 128> make_escape_table() {
 }
 constexpr auto kEscape = make_escape_table();
 
-// Eight bytes at a time: is any of them a control character, '"' or '\\'?
-// Bytes from 0x80 up are never escaped and never match.
-bool word_needs_escape(std::uint64_t word) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
-}
+using detail::word_needs_escape;
 
 bool byte_needs_escape(char c) noexcept {
   auto b = static_cast<unsigned char>(c);
@@ -87,41 +81,12 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-char* write_string(char* out, std::string_view text) noexcept {
+namespace detail {
+
+char* write_string_escaped(char* out, std::string_view text) noexcept {
   const char* p = text.data();
   const char* end = p + text.size();
   *out++ = '"';
-  const std::size_t n = text.size();
-  if (n - 1 < 7) {
-    // One to seven bytes, as most cells are: loaded and stored in two
-    // overlapping pieces and tested at once, without a loop or a call.
-    std::uint32_t head = 0;
-    std::uint32_t tail = 0;
-    std::uint64_t word;
-    if (n >= 4) {
-      std::memcpy(&head, p, 4);
-      std::memcpy(&tail, end - 4, 4);
-      word = head | (std::uint64_t{tail} << 32);
-    } else {
-      // Spaces stand in for the missing bytes: they are never escaped.
-      word = 0x2020202020000000ull | std::uint64_t{static_cast<unsigned char>(p[0])} |
-             std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
-             std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
-    }
-    if (!word_needs_escape(word)) {
-      if (n >= 4) {
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + n - 4, &tail, 4);
-      } else {
-        out[0] = p[0];
-        out[n / 2] = p[n / 2];
-        out[n - 1] = p[n - 1];
-      }
-      out += n;
-      *out++ = '"';
-      return out;
-    }
-  }
   for (;;) {
     const char* hit = next_escape(p, end);
     if (hit != p) {
@@ -136,49 +101,120 @@ char* write_string(char* out, std::string_view text) noexcept {
   return out;
 }
 
+}  // namespace detail
+
 namespace {
 
-// Most floats in documents are short decimals such as 78.09. For a value in
-// [1e-5, 1e15) whose shortest round-trip form has at most 15 significant
-// digits, that form is m / 10^k for the least k at which some integer m below
-// 10^15 divides back to exactly the value: decimals of up to 15 digits map to
-// distinct doubles, so the first hit is the one shortest form, and m and 10^k
-// are exact doubles, so the division is the correctly rounded reading of
-// "m e-k". m is within 0.25 of value * 10^k, so nearbyint finds it. Anything
-// else returns false and takes the general path.
-bool append_short_decimal(std::string& out, double value) {
-  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9, 1e10,
-                                      1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+// Most floats in documents are short decimals such as 78.09. Decimals of up
+// to 15 significant digits map to distinct doubles, so when the value lies in
+// [1e-5, 1e15) and the 15-digit decimal nearest to it, m / 10^k, reads back
+// as exactly the value, m without its trailing zeros is the one shortest
+// round-trip form. m and 10^k are exact doubles, so the division is the
+// correctly rounded reading of "m e-k"; and m is within 0.25 of value * 10^k,
+// so rounding the product finds it. Otherwise (16 or 17 digits) this returns
+// null and the general path runs.
+char* write_short_decimal(char* out, double value) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return false;
-  for (int k = 0; k < static_cast<int>(std::size(kPow10)); ++k) {
-    const double scaled = magnitude * kPow10[k];
-    if (scaled >= 1e15) return false;
-    const double m = std::nearbyint(scaled);
-    // The true m is within two roundings of `scaled`; the division settles it.
-    if (std::fabs(scaled - m) > scaled * 0x1p-51 || m / kPow10[k] != magnitude) continue;
-    char digits[24];
-    auto r = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(m));
-    const auto ndigits = static_cast<int>(r.ptr - digits);
-    if (value < 0) out.push_back('-');
-    if (k == 0) {
-      out.append(digits, r.ptr);
-      out.append(".0");
-    } else if (ndigits > k) {
-      out.append(digits, static_cast<std::size_t>(ndigits - k));
-      out.push_back('.');
-      out.append(r.ptr - k, r.ptr);
-    } else {
-      out.append("0.");
-      out.append(static_cast<std::size_t>(k - ndigits), '0');
-      out.append(digits, r.ptr);
-    }
-    return true;
+  if (!(magnitude >= 1e-5 && magnitude < 1e15)) return nullptr;
+  // Decimal exponent of the leading digit, from the binary one (1233 / 4096
+  // is just below log10 2), then set right by comparing.
+  const int binary_exponent = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+  int k = 14 - ((binary_exponent * 1233) >> 12);
+  double scaled = magnitude * kPow10[k];
+  if (scaled >= 1e15) {
+    scaled = magnitude * kPow10[--k];
+  } else if (scaled < 1e14) {
+    scaled = magnitude * kPow10[++k];
   }
-  return false;
+  // Round to the nearest integer: below 2^52 adding and taking away 2^52
+  // leaves no fraction (and, unlike nearbyint, is no library call).
+  const double m = (scaled + 0x1p52) - 0x1p52;
+  if (m >= 1e15 || m / kPow10[k] != magnitude) return nullptr;
+  // Trailing zeros after the point go: at most 14, taken 8, 4, 2 and 1 at a time.
+  auto significand = static_cast<std::uint64_t>(m);
+  for (int step : {8, 4, 2, 1}) {
+    const auto unit = static_cast<std::uint64_t>(kPow10[step]);
+    if (k >= step && significand % unit == 0) {
+      significand /= unit;
+      k -= step;
+    }
+  }
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, significand);
+  const auto ndigits = static_cast<int>(r.ptr - digits);
+  if (value < 0) *out++ = '-';
+  if (k == 0) {
+    out = std::copy(digits, r.ptr, out);
+    *out++ = '.';
+    *out++ = '0';
+  } else if (ndigits > k) {
+    out = std::copy(digits, r.ptr - k, out);
+    *out++ = '.';
+    out = std::copy(r.ptr - k, r.ptr, out);
+  } else {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, k - ndigits, '0');
+    out = std::copy(digits, r.ptr, out);
+  }
+  return out;
 }
 
+char* write_literal(char* out, std::string_view text) noexcept { return std::copy(text.begin(), text.end(), out); }
+
 }  // namespace
+
+char* write_float(char* out, double value) noexcept {
+  if (!std::isfinite(value)) return write_literal(out, "null");
+  if (value == 0) return write_literal(out, std::signbit(value) ? "-0.0" : "0.0");
+  if (char* end = write_short_decimal(out, value)) return end;
+  // Shortest round-trip digits in scientific form, e.g. "-1.2345e-07".
+  char sci[40];
+  auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  const char* p = sci;
+  const char* end = r.ptr;
+  if (*p == '-') {
+    *out++ = '-';
+    ++p;
+  }
+  char digits[20];
+  int ndigits = 0;
+  while (p != end && *p != 'e') {
+    if (*p != '.') digits[ndigits++] = *p;
+    ++p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent < 0) {
+      *out++ = '0';
+      *out++ = '.';
+      out = std::fill_n(out, -exponent - 1, '0');
+      out = std::copy(digits, digits + ndigits, out);
+    } else if (ndigits > exponent + 1) {
+      out = std::copy(digits, digits + exponent + 1, out);
+      *out++ = '.';
+      out = std::copy(digits + exponent + 1, digits + ndigits, out);
+    } else {
+      out = std::copy(digits, digits + ndigits, out);
+      out = std::fill_n(out, exponent + 1 - ndigits, '0');
+      *out++ = '.';
+      *out++ = '0';
+    }
+    return out;
+  }
+  *out++ = digits[0];
+  if (ndigits > 1) {
+    *out++ = '.';
+    out = std::copy(digits + 1, digits + ndigits, out);
+  }
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  return std::to_chars(out, out + 8, exponent < 0 ? -exponent : exponent).ptr;
+}
 
 void append_uint(std::string& out, std::uint64_t value) {
   char buf[24];
@@ -193,103 +229,160 @@ void append_int(std::string& out, std::int64_t value) {
 }
 
 void append_float(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out.append("null");
-    return;
-  }
-  if (value == 0) {
-    out.append(std::signbit(value) ? "-0.0" : "0.0");
-    return;
-  }
-  if (append_short_decimal(out, value)) return;
-  // Shortest round-trip digits in scientific form, e.g. "-1.2345e-07".
-  char sci[40];
-  auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  const char* p = sci;
-  const char* end = r.ptr;
-  if (*p == '-') {
-    out.push_back('-');
-    ++p;
-  }
-  char digits[20];
-  int ndigits = 0;
-  while (p != end && *p != 'e') {
-    if (*p != '.') digits[ndigits++] = *p;
-    ++p;
-  }
-  int exponent = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent < 0) {
-      out.append("0.");
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out.append(digits, ndigits);
-    } else if (ndigits > exponent + 1) {
-      out.append(digits, exponent + 1);
-      out.push_back('.');
-      out.append(digits + exponent + 1, ndigits - exponent - 1);
-    } else {
-      out.append(digits, ndigits);
-      out.append(static_cast<std::size_t>(exponent + 1 - ndigits), '0');
-      out.append(".0");
-    }
-    return;
-  }
-  out.push_back(digits[0]);
-  if (ndigits > 1) {
-    out.push_back('.');
-    out.append(digits + 1, ndigits - 1);
-  }
-  out.push_back('e');
-  out.push_back(exponent < 0 ? '-' : '+');
-  append_int(out, exponent < 0 ? -exponent : exponent);
+  char buf[kMaxNumberSize];
+  out.append(buf, write_float(buf, value));
 }
+
+namespace {
+
+bool is_container(const Value& value) { return value.is_array() || value.is_object(); }
+
+// The most bytes a scalar takes; containers are not written through room.
+std::size_t scalar_room(const Value& value) {
+  return value.is_string() ? max_string_size(value.as_string().size()) : kMaxNumberSize;
+}
+
+char* write_scalar(char* out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null:
+      return write_literal(out, "null");
+    case Kind::Bool:
+      return write_literal(out, value.as_bool() ? "true" : "false");
+    case Kind::UInt:
+      return std::to_chars(out, out + kMaxNumberSize, value.as_uint()).ptr;
+    case Kind::Int:
+      return std::to_chars(out, out + kMaxNumberSize, value.as_int()).ptr;
+    case Kind::Float:
+      return write_float(out, value.as_float());
+    case Kind::String:
+      return write_string(out, value.as_string());
+    case Kind::Array:
+    case Kind::Object:
+      break;
+  }
+  return out;
+}
+
+// Room for a run of scalars is made once and written through a pointer, as
+// records (objects of scalars) and coordinate lists (arrays of numbers) are
+// most of a document. Past kMaxRoom, and for members that hold containers,
+// text is appended piece by piece.
+constexpr std::size_t kMaxRoom = std::size_t{1} << 16;
+
+class Room {
+ public:
+  Room(std::string& out, std::size_t size) : out_(out), start_(out.size()) {
+    out_.resize(start_ + size);
+    p_ = out_.data() + start_;
+  }
+  ~Room() { out_.resize(static_cast<std::size_t>(p_ - out_.data())); }
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+
+  char*& at() { return p_; }
+
+ private:
+  std::string& out_;
+  std::size_t start_;
+  char* p_;
+};
+
+void append_scalar(std::string& out, const Value& value) {
+  if (value.is_string() && value.as_string().size() > kMaxRoom) {
+    append_string(out, value.as_string());
+    return;
+  }
+  Room room(out, scalar_room(value));
+  room.at() = write_scalar(room.at(), value);
+}
+
+void append_array(std::string& out, const Array& array) {
+  std::size_t size = 2 + array.size();
+  for (const Value& v : array) {
+    if (is_container(v)) {
+      size = kMaxRoom + 1;
+      break;
+    }
+    size += scalar_room(v);
+    if (size > kMaxRoom) break;
+  }
+  if (size <= kMaxRoom) {
+    Room room(out, size);
+    char*& p = room.at();
+    *p++ = '[';
+    for (std::size_t i = 0; i < array.size(); ++i) {
+      if (i > 0) *p++ = ',';
+      p = write_scalar(p, array[i]);
+    }
+    *p++ = ']';
+    return;
+  }
+  out.push_back('[');
+  bool first = true;
+  for (const Value& v : array) {
+    if (!first) out.push_back(',');
+    first = false;
+    append_value(out, v);
+  }
+  out.push_back(']');
+}
+
+void append_object(std::string& out, const Object& object) {
+  std::size_t size = 2 + object.size() * 2;
+  for (const Member& m : object) {
+    if (is_container(m.value)) {
+      size = kMaxRoom + 1;
+      break;
+    }
+    size += max_string_size(m.key.size()) + scalar_room(m.value);
+    if (size > kMaxRoom) break;
+  }
+  if (size <= kMaxRoom) {
+    Room room(out, size);
+    char*& p = room.at();
+    *p++ = '{';
+    for (std::size_t i = 0; i < object.size(); ++i) {
+      if (i > 0) *p++ = ',';
+      p = write_string(p, object[i].key);
+      *p++ = ':';
+      p = write_scalar(p, object[i].value);
+    }
+    *p++ = '}';
+    return;
+  }
+  out.push_back('{');
+  bool first = true;
+  for (const Member& m : object) {
+    if (m.key.size() <= kMaxRoom) {
+      Room room(out, 2 + max_string_size(m.key.size()));
+      char*& p = room.at();
+      if (!first) *p++ = ',';
+      p = write_string(p, m.key);
+      *p++ = ':';
+    } else {
+      if (!first) out.push_back(',');
+      append_string(out, m.key);
+      out.push_back(':');
+    }
+    first = false;
+    append_value(out, m.value);
+  }
+  out.push_back('}');
+}
+
+}  // namespace
 
 void append_value(std::string& out, const Value& value) {
   switch (value.kind()) {
-    case Kind::Null:
-      out.append("null");
+    case Kind::Array:
+      append_array(out, value.as_array());
       return;
-    case Kind::Bool:
-      out.append(value.as_bool() ? "true" : "false");
+    case Kind::Object:
+      append_object(out, value.as_object());
       return;
-    case Kind::UInt:
-      append_uint(out, value.as_uint());
+    default:
+      append_scalar(out, value);
       return;
-    case Kind::Int:
-      append_int(out, value.as_int());
-      return;
-    case Kind::Float:
-      append_float(out, value.as_float());
-      return;
-    case Kind::String:
-      append_string(out, value.as_string());
-      return;
-    case Kind::Array: {
-      out.push_back('[');
-      bool first = true;
-      for (const Value& v : value.as_array()) {
-        if (!first) out.push_back(',');
-        first = false;
-        append_value(out, v);
-      }
-      out.push_back(']');
-      return;
-    }
-    case Kind::Object: {
-      out.push_back('{');
-      bool first = true;
-      for (const Member& m : value.as_object()) {
-        if (!first) out.push_back(',');
-        first = false;
-        append_string(out, m.key);
-        out.push_back(':');
-        append_value(out, m.value);
-      }
-      out.push_back('}');
-      return;
-    }
   }
 }
 

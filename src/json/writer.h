@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,18 +20,86 @@ void append_string(std::string& out, std::string_view text);
 // written as \u00XX, and the quotes).
 constexpr std::size_t max_string_size(std::size_t size) noexcept { return 6 * size + 2; }
 
+namespace detail {
+
+// Is any of the eight bytes a control character, '"' or '\\'? Bytes from
+// 0x80 up are never escaped and never match.
+constexpr bool word_needs_escape(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
+}
+
+char* write_string_escaped(char* out, std::string_view text) noexcept;
+
+}  // namespace detail
+
 // Writes the quoted, escaped string at `out`, which must have room for
 // max_string_size(text.size()) bytes, and returns the end of what it wrote.
-char* write_string(char* out, std::string_view text) noexcept;
+// Most strings (keys, cells) are short and need no escape: up to 16 bytes
+// are loaded, tested and stored in two overlapping pieces, inline.
+inline char* write_string(char* out, std::string_view text) noexcept {
+  const std::size_t n = text.size();
+  const char* p = text.data();
+  if (n - 1 < 16) {
+    std::uint64_t head;
+    std::uint64_t tail;  // used from 8 bytes on
+    if (n >= 8) {
+      std::memcpy(&head, p, 8);
+      std::memcpy(&tail, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t h;
+      std::uint32_t t;
+      std::memcpy(&h, p, 4);
+      std::memcpy(&t, p + n - 4, 4);
+      head = h | (std::uint64_t{t} << 32);
+      tail = 0;
+    } else {
+      // Spaces stand in for the missing bytes: they are never escaped.
+      head = 0x2020202020000000ull | std::uint64_t{static_cast<unsigned char>(p[0])} |
+             std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+             std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+      tail = 0;
+    }
+    if (!detail::word_needs_escape(head) && (n < 8 || !detail::word_needs_escape(tail))) {
+      out[0] = '"';
+      if (n >= 8) {
+        std::memcpy(out + 1, &head, 8);
+        std::memcpy(out + 1 + n - 8, &tail, 8);
+      } else if (n >= 4) {
+        const auto h = static_cast<std::uint32_t>(head);
+        const auto t = static_cast<std::uint32_t>(head >> 32);
+        std::memcpy(out + 1, &h, 4);
+        std::memcpy(out + 1 + n - 4, &t, 4);
+      } else {
+        out[1] = p[0];
+        out[1 + n / 2] = p[n / 2];
+        out[n] = p[n - 1];
+      }
+      out[n + 1] = '"';
+      return out + n + 2;
+    }
+  }
+  return detail::write_string_escaped(out, text);
+}
 
 void append_uint(std::string& out, std::uint64_t value);
 void append_int(std::string& out, std::int64_t value);
+
+// The most bytes write_float and the integer forms take.
+inline constexpr std::size_t kMaxNumberSize = 32;
 
 // Shortest text that reads back as the same double: plain notation with at
 // least one fractional digit when the decimal exponent is in [-5, 15],
 // otherwise d[.ddd]e(+|-)x. Non-finite values have no JSON form and are
 // written as null.
 void append_float(std::string& out, double value);
+
+// The same at `out`, which must have room for kMaxNumberSize bytes; returns
+// the end of what it wrote.
+char* write_float(char* out, double value) noexcept;
 
 // Appends the compact JSON text of a value. Recursion follows the depth of the
 // tree, which every producer of trees in this library bounds.
