@@ -1,6 +1,8 @@
 #include "json/reader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -39,13 +41,48 @@ void append_code_point(std::string& out, unsigned cp) {
   }
 }
 
-// One open array or object. Only one of `array` / `object` is in use.
+// One open array or object. Only one of `array` / `object` is in use. Frames
+// are kept per depth for the whole read, so their vectors keep their room
+// from one container to the next; each closed container gets a vector of
+// exactly its size.
 struct Frame {
   bool is_object = false;
   Array array;
   Object object;
   std::string key;  // the key of the member whose value is being read
+  std::vector<std::uint32_t> order;  // scratch for sorting members
 };
+
+bool key_less(const Member& a, const Member& b) { return a.key < b.key; }
+
+// The members in key order, the last of repeated keys kept, each moved once
+// into a vector of its own. Members are sorted through their indices, so a
+// member is not moved on every step of the sort.
+Object sorted_members(Object& members, std::vector<std::uint32_t>& order) {
+  const std::size_t n = members.size();
+  order.resize(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  auto less = [&members](std::uint32_t a, std::uint32_t b) { return key_less(members[a], members[b]); };
+  if (n <= 32) {
+    // Insertion sort is stable and needs no buffer; records are small.
+    for (std::size_t i = 1; i < n; ++i) {
+      const std::uint32_t index = order[i];
+      std::size_t j = i;
+      for (; j > 0 && less(index, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = index;
+    }
+  } else {
+    std::stable_sort(order.begin(), order.end(), less);
+  }
+  Object sorted;
+  sorted.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Within a run of equal keys the stable sort kept text order: the last wins.
+    if (i + 1 < n && members[order[i + 1]].key == members[order[i]].key) continue;
+    sorted.push_back(std::move(members[order[i]]));
+  }
+  return sorted;
+}
 
 class Reader {
  public:
@@ -72,7 +109,9 @@ class Reader {
   }
 
   bool read_document(Value& root) {
-    std::vector<Frame> stack;
+    // frames[0, depth) are the open containers.
+    std::vector<Frame> frames;
+    std::size_t depth = 0;
     Value value;
     for (;;) {
       // Read one value; containers push a frame and loop back for their first element.
@@ -81,19 +120,22 @@ class Reader {
       switch (*p_) {
         case '[':
         case '{': {
-          if (stack.size() >= static_cast<std::size_t>(kMaxDepth)) return error("nesting too deep");
+          if (depth >= static_cast<std::size_t>(kMaxDepth)) return error("nesting too deep");
           bool is_object = *p_ == '{';
           ++p_;
-          stack.emplace_back();
-          stack.back().is_object = is_object;
+          if (depth == frames.size()) frames.emplace_back();
+          Frame& frame = frames[depth++];
+          frame.is_object = is_object;
+          frame.array.clear();
+          frame.object.clear();
           skip_space();
           if (p_ != end_ && *p_ == (is_object ? '}' : ']')) {
             ++p_;
-            value = close(stack.back());
-            stack.pop_back();
+            value = close(frame);
+            --depth;
             break;
           }
-          if (is_object && !read_key(stack.back().key)) return false;
+          if (is_object && !read_key(frame.key)) return false;
           continue;
         }
         case '"': {
@@ -121,13 +163,13 @@ class Reader {
       // A value is complete: hand it to the open containers, closing as many
       // as end here.
       for (;;) {
-        if (stack.empty()) {
+        if (depth == 0) {
           skip_space();
           if (p_ != end_) return error("unexpected text after the value");
           root = std::move(value);
           return true;
         }
-        Frame& top = stack.back();
+        Frame& top = frames[depth - 1];
         if (top.is_object) {
           top.object.push_back(Member{std::move(top.key), std::move(value)});
         } else {
@@ -145,15 +187,23 @@ class Reader {
           return error(top.is_object ? "expected ',' or '}'" : "expected ',' or ']'");
         }
         value = close(top);
-        stack.pop_back();
+        --depth;
       }
     }
   }
 
   Value close(Frame& frame) {
-    if (!frame.is_object) return Value(std::move(frame.array));
-    if (order_ == KeyOrder::Sorted) sort_last_wins(frame.object);
-    return Value(std::move(frame.object));
+    if (!frame.is_object) {
+      Array elements;
+      elements.reserve(frame.array.size());
+      for (Value& element : frame.array) elements.push_back(std::move(element));
+      return Value(std::move(elements));
+    }
+    if (order_ == KeyOrder::Sorted) return Value(sorted_members(frame.object, frame.order));
+    Object members;
+    members.reserve(frame.object.size());
+    for (Member& member : frame.object) members.push_back(std::move(member));
+    return Value(std::move(members));
   }
 
   // Reads `"key" :` of an object member.

@@ -288,12 +288,15 @@ class Room {
 };
 
 void append_scalar(std::string& out, const Value& value) {
-  if (value.is_string() && value.as_string().size() > kMaxRoom) {
+  if (!value.is_string()) {
+    char buf[kMaxNumberSize];
+    out.append(buf, write_scalar(buf, value));
+  } else if (value.as_string().size() > kMaxRoom) {
     append_string(out, value.as_string());
-    return;
+  } else {
+    Room room(out, scalar_room(value));
+    room.at() = write_scalar(room.at(), value);
   }
-  Room room(out, scalar_room(value));
-  room.at() = write_scalar(room.at(), value);
 }
 
 void append_array(std::string& out, const Array& array) {
