@@ -50,15 +50,35 @@ void append_optional_string(std::string& out, const std::optional<std::string>& 
   }
 }
 
+constexpr std::size_t kMaxRoom = std::size_t{1} << 16;
+
+template <typename Cells>
+std::size_t cells_room(const Cells& cells) {
+  std::size_t room = 2 + cells.size();
+  for (const auto& cell : cells) room += json::max_string_size(cell.size());
+  return room;
+}
+
+template <typename Cells>
+char* write_cells(char* p, const Cells& cells) {
+  *p++ = '[';
+  bool first = true;
+  for (const auto& cell : cells) {
+    if (!first) *p++ = ',';
+    first = false;
+    p = json::write_string(p, cell);
+  }
+  *p++ = ']';
+  return p;
+}
+
 // Records are most of what a parse writes: each is written at its end of
 // `out` through a pointer into room made once, not cell by cell. Past
 // kMaxRoom (a record of cells several kilobytes long) the room would be a
 // waste and the cells are appended one by one.
 template <typename Cells>
 void append_cells(std::string& out, const Cells& cells) {
-  constexpr std::size_t kMaxRoom = std::size_t{1} << 16;
-  std::size_t room = 2 + cells.size();
-  for (const auto& cell : cells) room += json::max_string_size(cell.size());
+  const std::size_t room = cells_room(cells);
   if (room > kMaxRoom) {
     out.push_back('[');
     bool first = true;
@@ -72,15 +92,7 @@ void append_cells(std::string& out, const Cells& cells) {
   }
   const std::size_t start = out.size();
   out.resize(start + room);
-  char* p = out.data() + start;
-  *p++ = '[';
-  bool first = true;
-  for (const auto& cell : cells) {
-    if (!first) *p++ = ',';
-    first = false;
-    p = json::write_string(p, cell);
-  }
-  *p++ = ']';
+  char* p = write_cells(out.data() + start, cells);
   out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
@@ -217,6 +229,13 @@ void append_data_begin(std::string& out, const std::string* schema_label) {
 void append_record(std::string& out, std::span<const std::string_view> cells, bool first) {
   if (!first) out.push_back(',');
   append_cells(out, cells);
+}
+
+std::size_t record_room(std::span<const std::string_view> cells) { return 1 + cells_room(cells); }
+
+char* write_record(char* out, std::span<const std::string_view> cells, bool first) {
+  if (!first) *out++ = ',';
+  return write_cells(out, cells);
 }
 
 void append_data_end(std::string& out) { out.append("]}}"sv); }

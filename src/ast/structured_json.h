@@ -25,6 +25,11 @@ void append_message_json(std::string& out, const AgentMessage& message);
 // record (`first` for the first one), end.
 void append_data_begin(std::string& out, const std::string* schema_label);
 void append_record(std::string& out, std::span<const std::string_view> cells, bool first);
+
+// The same record written at `out`, which must have room for record_room
+// bytes; returns the end of what it wrote.
+std::size_t record_room(std::span<const std::string_view> cells);
+char* write_record(char* out, std::span<const std::string_view> cells, bool first);
 void append_data_end(std::string& out);
 
 // Reads exactly one message from a value tree read with KeyOrder::TextOrder.

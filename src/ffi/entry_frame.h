@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/utf8.h"
+#include "ffi/result_buffer.h"
 
 namespace quorvil::ffi {
 
@@ -36,6 +37,23 @@ char* run_entry(const char* argument, Work&& work) noexcept {
     std::optional<std::string> result = work(text);
     if (!result) return nullptr;
     return hand_over(*result);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// For work that writes its result into a ResultBuffer (sized first from the
+// argument), returning false on failure. The result must hold no NUL, as JSON
+// text written by the library never does: it is handed over unchecked.
+template <typename Size, typename Work>
+char* run_entry_into_buffer(const char* argument, Size&& size, Work&& work) noexcept {
+  if (argument == nullptr) return nullptr;
+  try {
+    std::string_view text(argument);
+    if (!utf8::is_valid(text)) return nullptr;
+    ResultBuffer out(size(text));
+    if (!work(text, out)) return nullptr;
+    return out.release();
   } catch (...) {
     return nullptr;
   }

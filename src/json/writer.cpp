@@ -81,12 +81,9 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-namespace detail {
-
-char* write_string_escaped(char* out, std::string_view text) noexcept {
+char* write_escaped(char* out, std::string_view text) noexcept {
   const char* p = text.data();
   const char* end = p + text.size();
-  *out++ = '"';
   for (;;) {
     const char* hit = next_escape(p, end);
     if (hit != p) {
@@ -97,6 +94,14 @@ char* write_string_escaped(char* out, std::string_view text) noexcept {
     out = write_escape(out, static_cast<unsigned char>(*hit));
     p = hit + 1;
   }
+  return out;
+}
+
+namespace detail {
+
+char* write_string_escaped(char* out, std::string_view text) noexcept {
+  *out++ = '"';
+  out = write_escaped(out, text);
   *out++ = '"';
   return out;
 }

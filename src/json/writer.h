@@ -20,6 +20,11 @@ void append_string(std::string& out, std::string_view text);
 // written as \u00XX, and the quotes).
 constexpr std::size_t max_string_size(std::size_t size) noexcept { return 6 * size + 2; }
 
+// Writes the escaped text without the quotes at `out`, which must have room
+// for 6 * text.size() bytes. Escaping is per byte, so a text may be written
+// in pieces cut anywhere.
+char* write_escaped(char* out, std::string_view text) noexcept;
+
 namespace detail {
 
 // Is any of the eight bytes a control character, '"' or '\\'? Bytes from

@@ -1,0 +1,64 @@
+#pragma once
+// A result built straight into the malloc'd block that is handed to the
+// caller, for entry points that write their result piece by piece: no final
+// copy of the whole text. It grows by realloc, which moves a large block by
+// remapping it rather than copying.
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace quorvil::ffi {
+
+class ResultBuffer {
+ public:
+  explicit ResultBuffer(std::size_t capacity) { grow(capacity); }
+  ~ResultBuffer() { std::free(data_); }
+  ResultBuffer(const ResultBuffer&) = delete;
+  ResultBuffer& operator=(const ResultBuffer&) = delete;
+
+  void append(std::string_view text) {
+    // One byte is always kept free for the terminating NUL.
+    if (capacity_ - size_ <= text.size()) grow(size_ + text.size() + 1);
+    std::memcpy(data_ + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+
+  void push_back(char c) { append(std::string_view(&c, 1)); }
+
+  // Room for `size` more bytes at the end, to write through a pointer and
+  // then commit(end of what was written).
+  char* make_room(std::size_t size) {
+    if (capacity_ - size_ <= size) grow(size_ + size + 1);
+    return data_ + size_;
+  }
+  void commit(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
+
+  // The NUL-terminated text, from now on the caller's. The block keeps its
+  // spare room: shrinking a large block with realloc remaps it to a smaller
+  // size, and glibc then serves the next call's block from fresh pages
+  // (hundreds of page faults per call on canada.json).
+  char* release() noexcept {
+    data_[size_] = '\0';
+    char* out = data_;
+    data_ = nullptr;
+    return out;
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    std::size_t capacity = capacity_ * 2 > needed ? capacity_ * 2 : needed;
+    if (capacity < 4096) capacity = 4096;
+    auto* data = static_cast<char*>(std::realloc(data_, capacity));
+    if (data == nullptr) throw std::bad_alloc();
+    data_ = data;
+    capacity_ = capacity;
+  }
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace quorvil::ffi
