@@ -6,8 +6,8 @@
 # figures with the targets (bench/report.py). The raw output of each program
 # stays in build-bench/results/.
 #
-#   bash scripts/bench.sh            # about two minutes on two cores
-#   REPETITIONS=9 bash scripts/bench.sh
+#   bash scripts/bench.sh            # about four minutes on two cores, once built
+#   REPETITIONS=11 bash scripts/bench.sh
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -16,14 +16,14 @@ bash scripts/deps.sh
 PY=$(bash scripts/setup-python.sh | tail -n 1)
 dir=build-bench
 results="$dir/results"
-repetitions=${REPETITIONS:-5}
+repetitions=${REPETITIONS:-7}
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE="$PY" -DQUORVIL_TESTS=OFF >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target quorvil_peers_bench quorvil_memory_bench quorvil_python >/dev/null
 mkdir -p "$results"
 
 echo "C face against RapidJSON ($repetitions repetitions)..." >&2
-"$dir/bench/quorvil_peers_bench" --benchmark_repetitions="$repetitions" --benchmark_min_time=0.2 \
+"$dir/bench/quorvil_peers_bench" --benchmark_repetitions="$repetitions" --benchmark_min_time=0.5 \
   --benchmark_report_aggregates_only=true --benchmark_color=false \
   --benchmark_out="$results/peers.json" --benchmark_out_format=json >"$results/peers.txt" 2>&1
 echo "memory..." >&2
