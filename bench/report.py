@@ -54,7 +54,10 @@ def verdict(value, minimum):
 
 
 def print_c_table(figures):
-    data_sets = list(dict.fromkeys(data for data, _ in figures))
+    # Runs may come in any order (interleaved repetitions); the table does not.
+    known = ("flat", "nested", "twitter", "citm_catalog", "canada")
+    seen = list(dict.fromkeys(data for data, _ in figures))
+    data_sets = [d for d in known if d in seen] + [d for d in seen if d not in known]
     print("C face, against RapidJSON in the same process")
     print(f"{'data':<13} {'operation':<18} {'MB/s':>8}  {'reference':<22} {'MB/s':>8} {'ratio':>7}  target")
     for data in data_sets:

@@ -23,7 +23,10 @@ cmake --build "$dir" -j "$(nproc)" --target quorvil_peers_bench quorvil_memory_b
 mkdir -p "$results"
 
 echo "C face against RapidJSON ($repetitions repetitions)..." >&2
+# Repetitions of all benchmarks run interleaved in random order, so that a
+# change of load on the machine falls on quorvil and RapidJSON alike.
 "$dir/bench/quorvil_peers_bench" --benchmark_repetitions="$repetitions" --benchmark_min_time=0.5 \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_color=false \
   --benchmark_out="$results/peers.json" --benchmark_out_format=json >"$results/peers.txt" 2>&1
 echo "memory..." >&2
