@@ -4,41 +4,21 @@ times: no references kept, no Python objects left, no memory gained."""
 import collections.abc
 import ctypes
 import gc
-import os
 import sys
 
 import pytest
 
 import quorvil
+from loop_check import UNDER_ASAN, heap_bytes, resident_kib
 
-# ASan keeps freed memory in quarantine, so resident size means nothing there;
-# the sanitized build checks references and objects only, with fewer calls.
-UNDER_ASAN = hasattr(ctypes.CDLL(None), "__asan_init")
+# The sanitized build checks references and objects only, with fewer calls.
 CALLS = 10_000 if UNDER_ASAN else 100_000
 RSS_LIMIT_KIB = 2048
 HEAP_LIMIT_KIB = 256
 
 
-def resident_kib():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
-
-
-class MallInfo2(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_size_t) for name in (
-        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
-        "fordblks", "keepcost")]
-
-
-_libc = ctypes.CDLL(None)
-_libc.mallinfo2.restype = MallInfo2
-
-
 def heap_kib():
-    """Bytes the C heap has handed out and not taken back. Unlike the resident
-    size, this is not hidden by freed memory that malloc hands out again."""
-    info = _libc.mallinfo2()
-    return (info.uordblks + info.hblkhd) // 1024
+    return heap_bytes() // 1024
 
 
 TEXT = (
@@ -178,13 +158,14 @@ def test_calls_leave_nothing_behind(case, function, args, kwargs, expected):
 
 @pytest.mark.skipif(UNDER_ASAN, reason="ASan replaces malloc; the heap is measured in the plain build")
 def test_heap_measure_sees_a_leak_of_8_bytes_per_call():
-    _libc.malloc.restype = ctypes.c_void_p
-    _libc.malloc.argtypes = [ctypes.c_size_t]
-    _libc.free.argtypes = [ctypes.c_void_p]
+    libc = ctypes.CDLL(None)
+    libc.malloc.restype = ctypes.c_void_p
+    libc.malloc.argtypes = [ctypes.c_size_t]
+    libc.free.argtypes = [ctypes.c_void_p]
     before = heap_kib()
-    blocks = [_libc.malloc(8) for _ in range(CALLS)]
+    blocks = [libc.malloc(8) for _ in range(CALLS)]
     try:
         assert heap_kib() - before >= HEAP_LIMIT_KIB
     finally:
         for block in blocks:
-            _libc.free(block)
+            libc.free(block)
