@@ -1,6 +1,7 @@
 #pragma once
-// Builders for expected messages and a readable print of messages, so that a
-// failed comparison shows what was parsed.
+// Helpers for parser tests: the message builders of message_test_support.h,
+// a readable print of each block, so that a failed comparison shows what was
+// parsed, and shortcuts for texts that must parse or fail.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "message_test_support.h"
 #include "parser/parser.h"
 
 namespace quorvil::ast {
@@ -89,20 +91,13 @@ namespace quorvil::parser::testing {
 
 using namespace quorvil::ast;
 
-inline const DslType kInt = DslType::of(TypeKind::Int);
-inline const DslType kStr = DslType::of(TypeKind::Str);
-inline const DslType kFloat = DslType::of(TypeKind::Float);
-inline const DslType kAny = DslType::of(TypeKind::Any);
-inline DslType ref(std::string label, std::string field) {
-  return DslType::reference(std::move(label), std::move(field));
-}
-
-inline AgentMessage schema(std::string label, std::vector<SchemaField> fields) {
-  return SchemaBlock{0, std::move(label), std::move(fields)};
-}
-inline AgentMessage data(std::optional<std::string> label, std::vector<Record> records) {
-  return DataBlock{std::move(label), std::move(records)};
-}
+using quorvil::testing::data;
+using quorvil::testing::kAny;
+using quorvil::testing::kFloat;
+using quorvil::testing::kInt;
+using quorvil::testing::kStr;
+using quorvil::testing::ref;
+using quorvil::testing::schema;
 
 // The messages of a text that must parse.
 inline Messages parsed(std::string_view text) {
