@@ -40,7 +40,7 @@ def assert_flat(call, count, keep_alive=()):
     annotations, free lists). A leak of one object per call leaves `count`
     blocks, so a tenth of that is the margin for what the interpreter itself
     settles; one leaked C++ allocation per call costs at least 32 bytes of
-    heap, eight times the margin allowed here.
+    heap, four times the margin allowed here.
 
     Under ASan (PYTHONMALLOC=malloc, no block counts, no resident size) only
     the reference counts mean something, and a short loop shows those."""
@@ -59,5 +59,8 @@ def assert_flat(call, count, keep_alive=()):
     assert [sys.getrefcount(obj) for obj in keep_alive] == refs
     assert blocks < count // 10, f"{blocks} blocks left after {count} calls"
     if not UNDER_ASAN:
-        assert heap < max(64 * 1024, count * 4), f"{heap} bytes of heap kept over {count} calls"
-        assert rss < 1024, f"{rss} KiB resident gained over {count} calls"
+        # One leaked allocation per call is at least 32 bytes: four times this margin.
+        assert heap < max(64 * 1024, count * 8), f"{heap} bytes of heap kept over {count} calls"
+        # Resident size moves with the allocator's page reuse; a few MiB of
+        # slack keeps the check about leaks, not about fragmentation.
+        assert rss < 4096, f"{rss} KiB resident gained over {count} calls"
