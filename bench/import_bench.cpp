@@ -98,7 +98,7 @@ void run_import(benchmark::State& state, const std::string& doc) {
     return;
   }
   for (auto _ : state) {
-    auto messages = quorvil::json::from_json(value.value());
+    auto messages = quorvil::json::from_json(value.value(), quorvil::json::import_budget(doc.size())).value();
     benchmark::DoNotOptimize(messages);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
@@ -110,7 +110,7 @@ void run_write(benchmark::State& state, const std::string& doc) {
     state.SkipWithError("document does not read");
     return;
   }
-  auto messages = quorvil::json::from_json(value.value());
+  auto messages = quorvil::json::from_json(value.value(), quorvil::json::import_budget(doc.size())).value();
   for (auto _ : state) {
     std::string out;
     out.reserve(doc.size());

@@ -105,7 +105,10 @@ std::optional<DataSet> load(const std::string& name) {
     auto document = quorvil::json::read(set.json);
     if (document) {
       std::string array;
-      quorvil::ast::append_messages_json(array, quorvil::json::from_json(document.value()));
+      quorvil::ast::append_messages_json(
+          array,
+          quorvil::json::from_json(document.value(), quorvil::json::import_budget(set.json.size()))
+              .value());
       set.messages = split_messages(array);
     }
   }

@@ -1,6 +1,7 @@
-// JSON text -> read -> from_json -> serialize -> parse. The import never fails;
-// when its messages keep to the read-back limits, their text must parse back
-// to the same messages.
+// JSON text -> read -> from_json -> serialize -> parse. The import fails only
+// past its output budget; every record fits its label's schema, and when the
+// messages keep to the read-back limits, their text must parse back to the
+// same messages.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   auto document = json::read(text, json::KeyOrder::Sorted);
   if (!document) return 0;
-  const auto messages = json::from_json(document.value());
+  const auto imported = json::from_json(document.value(), json::import_budget(size));
+  if (!imported) return 0;
+  const auto& messages = imported.value();
+  std::size_t width = 0;
+  for (const auto& message : messages) {
+    if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) width = schema->fields.size();
+    if (const auto* data = std::get_if<ast::DataBlock>(&message)) {
+      for (const auto& record : data->records) {
+        fuzz::check(record.size() == width, "an imported record does not fit its schema", "");
+      }
+    }
+  }
   const std::string dsl = fuzz::join_dsl(messages);
 
   auto parsed = parser::parse(dsl);

@@ -59,7 +59,10 @@ extern "C" QUORVIL_API char* quorvil_from_json(const char* json) {
       // The tree is dropped as soon as the messages are built.
       auto document = quorvil::json::read(input, quorvil::json::KeyOrder::Sorted);
       if (!document) return std::nullopt;
-      messages = quorvil::json::from_json(document.value());
+      auto imported =
+          quorvil::json::from_json(document.value(), quorvil::json::import_budget(input.size()));
+      if (!imported) return std::nullopt;
+      messages = std::move(imported).value();
     }
     std::string out;
     out.reserve(text_size_estimate(messages));

@@ -73,10 +73,22 @@ ast::Record import_result_row(const Object& element, const std::vector<ast::Func
   return row;
 }
 
+// "ERROR" in any ASCII letter case marks a failure.
+bool is_error_status(std::string_view status) {
+  constexpr std::string_view kError = "ERROR";
+  if (status.size() != kError.size()) return false;
+  for (std::size_t i = 0; i < kError.size(); ++i) {
+    char c = status[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kError[i]) return false;
+  }
+  return true;
+}
+
 ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
   ast::ResultBlock block;
   const Value* status = member_of(result, "status");
-  if (status != nullptr && status->is_string() && status->as_string() == "ERROR") {
+  if (status != nullptr && status->is_string() && is_error_status(status->as_string())) {
     block.status = ast::ResultStatus::Error;
   }
   const Value* error = member_of(result, "error");
@@ -102,6 +114,7 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
     if (item.is_object() && !block.output_schema.empty()) {
       block.records.push_back(
           import_result_row(item.as_object(), block.output_schema, labels, registry));
+      if (!registry.charge(ImportRegistry::row_cost(block.records.back(), 0))) break;
     } else {
       block.records.emplace_back();
     }
@@ -111,29 +124,31 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
 
 // Arrays of objects inside one top-level object become groups keyed by the
 // top-level member; its other members are not imported.
-void import_inner_groups(const Object& inner, std::string_view group_key, const Object& root,
-                         ImportRegistry& registry) {
+void import_inner_groups(const Object& inner, std::string_view group_key,
+                         const RootScalars& scalars, ImportRegistry& registry) {
   for (const Member& member : inner) {
     if (is_object_array(member.value)) {
-      import_record_group(member.key, member.value.as_array(), group_key, root, registry);
+      import_record_group(member.key, member.value.as_array(), group_key, scalars, registry);
     }
   }
 }
 
 void import_data(const Object& root, ImportRegistry& registry) {
+  const RootScalars scalars(root);
   for (const Member& member : root) {
+    if (registry.exhausted()) return;
     const Value& value = member.value;
     if (value.is_object()) {
-      import_inner_groups(value.as_object(), member.key, root, registry);
+      import_inner_groups(value.as_object(), member.key, scalars, registry);
     } else if (value.is_string()) {
       // A string may carry a JSON object as text; anything else it holds is
       // passed over.
       auto inner = read(value.as_string(), KeyOrder::Sorted);
       if (inner && inner.value().is_object()) {
-        import_inner_groups(inner.value().as_object(), member.key, root, registry);
+        import_inner_groups(inner.value().as_object(), member.key, scalars, registry);
       }
     } else if (is_object_array(value)) {
-      import_record_group(member.key, value.as_array(), member.key, root, registry);
+      import_record_group(member.key, value.as_array(), member.key, scalars, registry);
     }
   }
 
@@ -151,7 +166,14 @@ void import_data(const Object& root, ImportRegistry& registry) {
 
 }  // namespace
 
-std::vector<AgentMessage> from_json(const Value& document) {
+std::size_t import_budget(std::size_t input_bytes) {
+  constexpr std::size_t kMax = ImportRegistry::kUnbounded;
+  if (input_bytes > (kMax - kImportBaseBytes) / kImportBytesPerInputByte) return kMax;
+  return input_bytes * kImportBytesPerInputByte + kImportBaseBytes;
+}
+
+Result<std::vector<AgentMessage>, std::string> from_json(const Value& document,
+                                                         std::size_t budget) {
   std::vector<AgentMessage> messages;
   if (!document.is_object() || document.as_object().empty()) return messages;
   const Object& root = document.as_object();
@@ -160,11 +182,15 @@ std::vector<AgentMessage> from_json(const Value& document) {
     messages.emplace_back(import_call(call));
     return messages;
   }
-  ImportRegistry registry;
+  ImportRegistry registry(budget);
   if (const Value* result = find(root, "result")) {
     messages.emplace_back(import_result(result, registry));
   } else {
     import_data(root, registry);
+  }
+  if (registry.exhausted()) {
+    return fail("Document too large to import: the notation would exceed " +
+                std::to_string(budget) + " bytes");
   }
   registry.emit(messages);
   return messages;

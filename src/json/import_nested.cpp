@@ -1,5 +1,6 @@
 #include "json/import_nested.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -9,8 +10,6 @@ namespace quorvil::json {
 
 namespace {
 
-using ast::DslType;
-using ast::SchemaField;
 using ast::TypeKind;
 
 // A reference cell to the first record made from an array of objects. The
@@ -29,28 +28,23 @@ struct ArrayCell {
 std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Label& label,
                                    const Object& object, const ParentLink* parent, int depth) {
   const std::int64_t id = ImportRegistry::allocate_id(label);
+  if (registry.exhausted()) return id;
   std::string own_id = id_text(id);
   const bool nest = depth < kMaxExtractDepth;
 
-  // A label keeps the schema of its first record, so later records skip
-  // building field lists that would be dropped anyway. A nested record of the
-  // same label can still register first; register_schema sorts that out.
-  const bool build_fields = !label.has_schema;
-  std::vector<SchemaField> fields;
+  // The record's fields go on the registry's stack; records extracted while
+  // this one is built push theirs above and take them off again.
+  std::vector<FieldSpec>& fields = registry.field_stack();
+  const std::size_t base = fields.size();
   ast::Record row;
   row.reserve(object.size() + 2);
-  if (build_fields) {
-    fields.reserve(object.size() + 2);
-    fields.push_back({"ID", DslType::of(TypeKind::Int)});
-  }
+  fields.push_back({"ID", TypeKind::Int});
   row.push_back(own_id);
+  std::string link_field;
   if (parent != nullptr) {
-    if (build_fields) {
-      std::string name;
-      name.reserve(parent->label.size() + 4);
-      name.append("@").append(parent->label).append(".ID");
-      fields.push_back({std::move(name), DslType::of(TypeKind::Int)});
-    }
+    link_field.reserve(parent->label.size() + 4);
+    link_field.append("@").append(parent->label).append(".ID");
+    fields.push_back({link_field, TypeKind::Int});
     row.emplace_back(parent->id);
   }
 
@@ -89,15 +83,14 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       }
       row.push_back(cell_text(value));
     }
-    if (build_fields) {
-      fields.push_back(
-          {key, kind == TypeKind::Reference ? DslType::reference(key, "ID") : DslType::of(kind)});
-    }
+    fields.push_back({key, kind});
   }
 
-  if (build_fields) registry.register_schema(label, std::move(fields));
+  std::vector<std::uint32_t> where;
+  registry.place(label, std::span(fields).subspan(base), where);
+  fields.resize(base);
   const std::size_t row_index = label.rows.size();
-  ImportRegistry::add_row(label, std::move(row));
+  registry.add_row(label, std::move(row), where);
 
   // Arrays of objects last: their labels follow this one, and each element
   // links back to this record.
@@ -105,11 +98,13 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   for (const ArrayCell& array : arrays) {
     bool first = true;
     for (const Value& element : array.member->value.as_array()) {
+      if (registry.exhausted()) return id;
       if (!element.is_object()) continue;
       std::int64_t child_id =
           extract_nested_record(registry, *array.label, element.as_object(), &link, depth + 1);
       if (first && child_id != array.expected) {
-        label.rows[row_index][array.cell] = id_text(child_id);
+        const std::size_t cell = where.empty() ? array.cell : where[array.cell];
+        label.rows[row_index][cell] = id_text(child_id);
       }
       first = false;
     }

@@ -4,6 +4,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
 #include <string>
 
 #include "core/result.h"
@@ -24,7 +25,12 @@ inline constexpr int kMaxDocumentDepth = json::kMaxDepth;
 Ref document_to_python(const json::Value& document);
 
 // A Python object as a JSON value in document form (objects sorted by key,
-// the last of repeated keys kept). The error is the text for ValueError.
-Result<json::Value, std::string> document_from_python(PyObject* object);
+// the last of repeated keys kept), with about the length of its compact JSON
+// text, which sizes the import's budget. The error is the text for ValueError.
+struct PythonDocument {
+  json::Value value;
+  std::size_t text_size = 0;
+};
+Result<PythonDocument, std::string> document_from_python(PyObject* object);
 
 }  // namespace quorvil::py

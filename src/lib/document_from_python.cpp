@@ -24,8 +24,13 @@ constexpr Py_ssize_t kMaxTrustedReserve = 4096;
 class Reader {
  public:
   std::string error;
+  // About the length of the value's compact JSON text: a string's bytes and
+  // quotes, a key's and its colon, a few bytes for any other value, one per
+  // separator.
+  std::size_t text_size = 0;
 
   bool convert(PyObject* o, json::Value& out, int depth) {
+    text_size += 4;
     if (o == Py_None) {
       out = json::Null{};
       return true;
@@ -49,6 +54,7 @@ class Reader {
       Py_ssize_t size = 0;
       const char* data = PyUnicode_AsUTF8AndSize(o, &size);
       if (data == nullptr) return interpreter_failed();
+      text_size += static_cast<std::size_t>(size);
       out = json::Value(std::string(data, static_cast<std::size_t>(size)));
       return true;
     }
@@ -164,6 +170,7 @@ class Reader {
       Py_ssize_t length = 0;
       const char* data = PyUnicode_AsUTF8AndSize(key, &length);
       if (data == nullptr) return interpreter_failed();
+      text_size += static_cast<std::size_t>(length) + 3;
       json::Member& member = members.emplace_back();
       member.key.assign(data, static_cast<std::size_t>(length));
       return convert(value, member.value, depth);
@@ -184,11 +191,12 @@ class Reader {
 
 }  // namespace
 
-Result<json::Value, std::string> document_from_python(PyObject* object) {
+Result<PythonDocument, std::string> document_from_python(PyObject* object) {
   Reader reader;
-  json::Value value;
-  if (!reader.convert(object, value, 0)) return fail(std::move(reader.error));
-  return value;
+  PythonDocument document;
+  if (!reader.convert(object, document.value, 0)) return fail(std::move(reader.error));
+  document.text_size = reader.text_size;
+  return document;
 }
 
 }  // namespace quorvil::py

@@ -25,7 +25,10 @@ PyObject* py_from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
       // The value tree is dropped as soon as the messages are built.
       auto document = document_from_python(input);
       if (!document) return errors::value_error(document.error());
-      messages = json::from_json(document.value());
+      auto imported =
+          json::from_json(document.value().value, json::import_budget(document.value().text_size));
+      if (!imported) return errors::value_error(imported.error());
+      messages = std::move(imported).value();
     }
     std::string text;
     for (const ast::AgentMessage& message : messages) {

@@ -90,8 +90,10 @@ TEST(FfiFromJson, NestingUpTo127Levels) {
       R"({"apiVersion":"v","kind":"K","spec":)" + nested(125, R"({"a":)", "}", "{}") + "}";
   auto text = from_json(deepest.c_str());
   ASSERT_TRUE(text.has_value());
-  // 125 "a" records, the innermost (made last, stored first) empty.
-  EXPECT_NE(text->find("[SCHEMA:a]\nID:int\n\n[DATA]\n125\n124|125\n"), std::string::npos);
+  // 125 "a" records, the innermost (made last, stored first) empty; the
+  // schema grows by the reference the next one out carries.
+  EXPECT_NE(text->find("[SCHEMA:a]\nID:int|a:@a.ID\n\n[DATA]\n125|_\n124|125\n"),
+            std::string::npos);
   EXPECT_NE(text->find("\n1|2\n\n[SCHEMA:K]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"),
             std::string::npos);
 

@@ -69,9 +69,9 @@ TEST(RecordGroup, Rules) {
        "[SCHEMA:g]\nID:int|a:@a.ID|z:@z.ID\n\n[DATA]\n1|1|1\n2|2|2\n\n"
        "[SCHEMA:a]\nID:int|w:int\n\n[DATA]\n1|2\n2|4\n\n"
        "[SCHEMA:z]\nID:int|v:int\n\n[DATA]\n1|1\n2|3\n\n"},
-      {"a later group keeps its own fields for a label that has a schema",
+      {"a later group extends the schema of its label with its own fields",
        R"({"a":[{"x":1}],"b":{"a":[{"y":"q"}]}})",
-       "[SCHEMA:a]\nID:int|x:int\n\n[DATA]\n1|1\n2|q\n\n"},
+       "[SCHEMA:a]\nID:int|x:int|y:str\n\n[DATA]\n1|1|_\n2|_|q\n\n"},
       {"element member named like the parent link field fills that field",
        R"({"k":1,"g":[{"@g_parent.ID":"own","a":1},{"a":2}]})",
        "[SCHEMA:g_parent]\nID:int|k:int\n\n[DATA]\n1|1\n\n"
@@ -87,13 +87,13 @@ TEST(RecordGroup, Rules) {
       {"references hold their own record's ID when labels repeat inside",
        R"({"g":[{"a":[{"n":1}],"b":{"a":{"v":1}}}]})",
        "[SCHEMA:g]\nID:int|a:@a.ID|b:@b.ID\n\n[DATA]\n1|2|1\n\n"
-       "[SCHEMA:a]\nID:int|v:int\n\n[DATA]\n1|1\n2|1|1\n\n"
+       "[SCHEMA:a]\nID:int|v:int|@g.ID:int|n:int\n\n[DATA]\n1|1|_|_\n2|_|1|1\n\n"
        "[SCHEMA:b]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"},
       // Every row links to the group's own parent record, also after a
       // nested value made records under the parent's label.
       {"parent link is the parent record's ID when its label repeats inside",
        R"({"k":1,"g":[{"g_parent":{"x":1}},{"g_parent":{"x":2}}]})",
-       "[SCHEMA:g_parent]\nID:int|k:int\n\n[DATA]\n1|1\n2|1\n3|2\n\n"
+       "[SCHEMA:g_parent]\nID:int|k:int|x:int\n\n[DATA]\n1|1|_\n2|_|1\n3|_|2\n\n"
        "[SCHEMA:g]\nID:int|@g_parent.ID:int|g_parent:@g_parent.ID\n\n[DATA]\n1|1|2\n2|1|3\n\n"},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST(RecordGroup, Rules) {
 // Realistic documents: the text must also parse back to the same messages,
 // since every label's objects share one shape.
 void expect_import_and_parse_back(const char* json_text, const char* expected) {
-  auto messages = json::from_json(read_document(json_text));
+  auto messages = import_messages(read_document(json_text));
   std::string text = messages_text(messages);
   EXPECT_EQ(text, expected);
   auto parsed = parser::parse(text);

@@ -1,7 +1,6 @@
 // Properties of the import on real-world and generated documents: no crash,
 // one schema per label right before its records, every row as long as its
-// schema when a label's objects share one shape, IDs that resolve, and text
-// that parses back to the same messages.
+// schema, IDs that resolve, and text that parses back to the same messages.
 
 #include <gtest/gtest.h>
 
@@ -101,25 +100,55 @@ void expect_pair_parses_back(const Pair& pair) {
   EXPECT_EQ(parsed.value(), two) << pair.schema->label;
 }
 
-// Imports one document and checks the layout; labels whose rows all fit
-// their schema and carry nothing the notation changes must read back.
-// Returns how many labels were read back.
+// Every reference cell names a record of its label, every parent link cell a
+// record of the parent; an empty cell links nowhere (the record was made
+// where that link does not apply). Holds where every label's objects share
+// one shape: in real documents a member can be an object in one record and
+// a plain value in the next, under the type its field got first.
+void expect_ids_resolve(const std::vector<Pair>& pairs) {
+  std::map<std::string, std::set<std::string>> ids;
+  for (const Pair& p : pairs) {
+    for (const auto& row : p.data->records) ids[p.schema->label].insert(row.front());
+  }
+  for (const Pair& p : pairs) {
+    for (std::size_t f = 0; f < p.schema->fields.size(); ++f) {
+      const auto& field = p.schema->fields[f];
+      std::string target;
+      if (field.field_type.kind == ast::TypeKind::Reference) {
+        target = field.field_type.label;
+      } else if (field.name.starts_with("@") && field.name.ends_with(".ID")) {
+        target = field.name.substr(1, field.name.size() - 4);
+      } else {
+        continue;
+      }
+      for (const auto& row : p.data->records) {
+        if (row[f].empty()) continue;
+        EXPECT_TRUE(ids[target].count(row[f]))
+            << p.schema->label << "." << field.name << " = " << row[f];
+      }
+    }
+  }
+}
+
+// Imports one document and checks the layout: every row fits its schema,
+// and labels that carry nothing the notation changes read back. Returns how
+// many labels were read back.
 std::size_t check_document(const json::Value& document) {
-  auto messages = json::from_json(document);
+  auto messages = import_messages(document);
   if (messages.empty()) return 0;
   std::size_t first = ast::kind_of(messages[0]) == ast::MessageKind::Result ? 1 : 0;
   auto pairs = pairs_of(messages, first);
 
   std::size_t checked = 0;
   for (const Pair& pair : pairs) {
-    if (uniform(pair) && pair_clean(pair)) {
+    EXPECT_TRUE(uniform(pair)) << "a row does not fit the schema of " << pair.schema->label;
+    if (pair_clean(pair)) {
       expect_pair_parses_back(pair);
       ++checked;
     }
   }
   // The text as a whole parses back when every label does.
-  bool all = std::all_of(pairs.begin(), pairs.end(),
-                         [](const Pair& p) { return uniform(p) && pair_clean(p); });
+  bool all = std::all_of(pairs.begin(), pairs.end(), [](const Pair& p) { return pair_clean(p); });
   if (all && first == 0) {
     auto parsed = parser::parse(messages_text(messages));
     EXPECT_TRUE(parsed.ok());
@@ -149,13 +178,13 @@ TEST_P(RealWorldDocument, ImportsAndCleanLabelsParseBack) {
   if (document.is_array()) {
     // A bare array imports nothing; its objects do, one by one, and so does
     // the array wrapped in an object as an API would send it.
-    EXPECT_TRUE(json::from_json(document).empty());
+    EXPECT_TRUE(import_messages(document).empty());
     for (const json::Value& element : document.as_array()) checked += check_document(element);
     json::Object wrapped;
     wrapped.push_back({"items", document});
     checked += check_document(json::Value(std::move(wrapped)));
   } else {
-    ASSERT_FALSE(json::from_json(document).empty());
+    ASSERT_FALSE(import_messages(document).empty());
     checked += check_document(document);
   }
   EXPECT_GT(checked, 0u) << "no label of " << GetParam() << " could be read back";
@@ -178,6 +207,46 @@ INSTANTIATE_TEST_SUITE_P(
                       "kubernetes-crd/prometheus-operator_prometheusrules-crd.json",
                       "kubernetes-crd/prometheus-operator_servicemonitors-crd.json",
                       "kubernetes-crd/prometheus-operator_prometheuses-crd.json"));
+
+// Every document of the workplace corpus (API payloads, agent run states,
+// manifests, benchmark documents) imports into rows that fit their schemas
+// and reads back wherever its strings allow.
+TEST(ImportInvariants, WorkplaceCorpus) {
+  const fs::path corpus = fs::path(QUORVIL_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "workplace corpus not present: " << corpus;
+  std::vector<fs::path> files;
+  for (const char* folder : {"realworld", "agent-docs", "llm-shapes"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(corpus / folder)) {
+      const auto ext = entry.path().extension();
+      if (entry.is_regular_file() && (ext == ".json" || ext == ".geojson")) {
+        files.push_back(entry.path());
+      }
+    }
+  }
+  for (const char* name : {"twitter.json", "citm_catalog.json", "canada.json"}) {
+    files.push_back(corpus / name);
+  }
+  std::sort(files.begin(), files.end());
+  ASSERT_GT(files.size(), 40u);
+
+  std::size_t checked = 0;
+  for (const fs::path& path : files) {
+    SCOPED_TRACE(path.string());
+    auto document = json::read(read_file(path), json::KeyOrder::Sorted);
+    ASSERT_TRUE(document.ok());
+    if (document.value().is_array()) {
+      for (const json::Value& element : document.value().as_array()) {
+        checked += check_document(element);
+      }
+      json::Object wrapped;
+      wrapped.push_back({"items", std::move(document).value()});
+      checked += check_document(json::Value(std::move(wrapped)));
+    } else {
+      checked += check_document(document.value());
+    }
+  }
+  EXPECT_GT(checked, files.size());
+}
 
 // Generated documents in which every label's objects share one shape: a
 // random tree of member kinds, every key unique so that labels never mix.
@@ -243,32 +312,6 @@ class ShapeGenerator {
   int next_key_ = 0;
 };
 
-// Every reference cell names a record of its label, every parent link cell a
-// record of the parent.
-void expect_ids_resolve(const std::vector<Pair>& pairs) {
-  std::map<std::string, std::set<std::string>> ids;
-  for (const Pair& p : pairs) {
-    for (const auto& row : p.data->records) ids[p.schema->label].insert(row.front());
-  }
-  for (const Pair& p : pairs) {
-    for (std::size_t f = 0; f < p.schema->fields.size(); ++f) {
-      const auto& field = p.schema->fields[f];
-      std::string target;
-      if (field.field_type.kind == ast::TypeKind::Reference) {
-        target = field.field_type.label;
-      } else if (field.name.starts_with("@") && field.name.ends_with(".ID")) {
-        target = field.name.substr(1, field.name.size() - 4);
-      } else {
-        continue;
-      }
-      for (const auto& row : p.data->records) {
-        EXPECT_TRUE(ids[target].count(row[f]))
-            << p.schema->label << "." << field.name << " = " << row[f];
-      }
-    }
-  }
-}
-
 TEST(ImportInvariants, UniformDocumentsGiveFullRowsResolvableIdsAndParseBack) {
   for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
@@ -293,7 +336,7 @@ TEST(ImportInvariants, UniformDocumentsGiveFullRowsResolvableIdsAndParseBack) {
     }
     json::sort_last_wins(root);
 
-    auto messages = json::from_json(json::Value(std::move(root)));
+    auto messages = import_messages(json::Value(std::move(root)));
     ASSERT_FALSE(messages.empty());
     std::size_t first = form == 1 ? 1 : 0;
     auto pairs = pairs_of(messages, first);

@@ -42,16 +42,17 @@ TEST(ExtractNestedData, Rules) {
       {"strings as they are", "S", R"({"a":"x|y","b":"","c":"line\nbreak","d":"\"q\""})",
        "[SCHEMA:S]\nID:int|a:str|b:str|c:str|d:str\n\n[DATA]\n1|x|y|_|line\nbreak|\"q\"\n\n"},
       {"empty object", "E", "{}", "[SCHEMA:E]\nID:int\n\n[DATA]\n1\n\n"},
-      {"first record of a label fixes its schema", "T",
+      {"a later record extends its label's schema", "T",
        R"({"a":[{"a":1,"b":2},{"a":3,"b":4,"c":5}]})",
        "[SCHEMA:T]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"
-       "[SCHEMA:a]\nID:int|@T.ID:int|a:int|b:int\n\n[DATA]\n1|1|1|2\n2|1|3|4|5\n\n"},
+       "[SCHEMA:a]\nID:int|@T.ID:int|a:int|b:int|c:int\n\n[DATA]\n1|1|1|2|_\n2|1|3|4|5\n\n"},
       {"member named like the parent link field appears twice", "Order",
        R"({"items":[{"@Order.ID":"x","n":1}]})",
        "[SCHEMA:Order]\nID:int|items:@items.ID\n\n[DATA]\n1|1\n\n"
        "[SCHEMA:items]\nID:int|@Order.ID:int|@Order.ID:str|n:int\n\n[DATA]\n1|1|x|1\n\n"},
       {"member named like the label: the inner record registers first", "node",
-       R"({"node":{"v":1},"w":2})", "[SCHEMA:node]\nID:int|v:int\n\n[DATA]\n2|1\n1|2|2\n\n"},
+       R"({"node":{"v":1},"w":2})",
+       "[SCHEMA:node]\nID:int|v:int|node:@node.ID|w:int\n\n[DATA]\n2|1|_|_\n1|_|2|2\n\n"},
       {"counters are per label and shared", "Root",
        R"({"o":[{"items":[{"n":1},{"n":2}]},{"items":[{"n":3},{"n":4}]}]})",
        "[SCHEMA:Root]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n\n"
@@ -93,19 +94,19 @@ TEST(ExtractNestedData, ReturnsTheRecordIdText) {
 // JSON Schema documents nest "properties" in "properties" all the time.
 TEST(ExtractNestedData, ReferencesPointAtTheirOwnRecordWhenLabelsRepeatInside) {
   EXPECT_EQ(extract_text("X", R"({"a":{"a":{"v":1}}})"),
-            "[SCHEMA:a]\nID:int|v:int\n\n[DATA]\n2|1\n1|2\n\n"
+            "[SCHEMA:a]\nID:int|v:int|a:@a.ID\n\n[DATA]\n2|1|_\n1|_|2\n\n"
             "[SCHEMA:X]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n");
   // The array's first element is extracted after the member b made an "a"
   // record of its own, so it gets ID 2, and the cell says so.
   EXPECT_EQ(extract_text("L", R"({"a":[{"n":1}],"b":{"a":{"v":2}}})"),
-            "[SCHEMA:a]\nID:int|v:int\n\n[DATA]\n1|2\n2|1|1\n\n"
+            "[SCHEMA:a]\nID:int|v:int|@L.ID:int|n:int\n\n[DATA]\n1|2|_|_\n2|_|1|1\n\n"
             "[SCHEMA:b]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"
             "[SCHEMA:L]\nID:int|a:@a.ID|b:@b.ID\n\n[DATA]\n1|2|1\n\n");
   // Two arrays: the children of the first make records of the second's label.
   EXPECT_EQ(extract_text("R", R"({"a":[{"b":[{"k":1}]}],"b":[{"k":2}]})"),
             "[SCHEMA:R]\nID:int|a:@a.ID|b:@b.ID\n\n[DATA]\n1|1|2\n\n"
             "[SCHEMA:a]\nID:int|@R.ID:int|b:@b.ID\n\n[DATA]\n1|1|1\n\n"
-            "[SCHEMA:b]\nID:int|@a.ID:int|k:int\n\n[DATA]\n1|1|1\n2|1|2\n\n");
+            "[SCHEMA:b]\nID:int|@a.ID:int|k:int|@R.ID:int\n\n[DATA]\n1|1|1|_\n2|_|2|1\n\n");
 }
 
 TEST(ExtractNestedData, CounterGoesPast32Bits) {
@@ -167,7 +168,7 @@ TEST(ExtractNestedData, DepthBoundIsBeyondWhatJsonTextCanHold) {
   for (int i = 0; i < 126; ++i) text += R"("a":{)";
   for (int i = 0; i < 126; ++i) text += "}";
   text += "}";
-  auto messages = json::from_json(read_document(text));
+  auto messages = import_messages(read_document(text));
   EXPECT_EQ(rows_of(messages, "a"), 126u);
   EXPECT_EQ(rows_of(messages, "K"), 1u);
   for (const auto& message : messages) {

@@ -61,8 +61,12 @@ TEST(Import, CallDocuments) {
 
 TEST(Import, ResultStatusAndError) {
   const char* success_empty = "[RESULT]\n[]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n";
+  const char* error_empty = "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\n\n";
   run_cases({
-      {"lower-case error is success", R"({"result":{"status":"error"}})", success_empty},
+      {"lower-case error is a failure", R"({"result":{"status":"error"}})", error_empty},
+      {"mixed-case error is a failure", R"({"result":{"status":"eRRoR"}})", error_empty},
+      {"ERRORS is success", R"({"result":{"status":"ERRORS"}})", success_empty},
+      {"failed is success", R"({"result":{"status":"failed"}})", success_empty},
       {"SUCCESS", R"({"result":{"status":"SUCCESS"}})", success_empty},
       {"status not a string", R"({"result":{"status":1,"error":5}})", success_empty},
       {"ERROR with padding is success", R"({"result":{"status":"ERROR "}})", success_empty},
@@ -132,7 +136,8 @@ TEST(Import, KindAndSpecRecord) {
       // the same array once more, under the group's label.
       {"after the record groups", R"({"apiVersion":"v1","kind":"List","items":[{"name":"a"}]})",
        "[SCHEMA:items_parent]\nID:int|apiVersion:str|kind:str\n\n[DATA]\n1|v1|List\n\n"
-       "[SCHEMA:items]\nID:int|@items_parent.ID:int|name:str\n\n[DATA]\n1|1|a\n2|1|a\n\n"
+       "[SCHEMA:items]\nID:int|@items_parent.ID:int|name:str|@List.ID:int\n\n[DATA]\n1|1|a|_\n"
+       "2|_|a|1\n\n"
        "[SCHEMA:List]\nID:int|apiVersion:str|items:@items.ID|kind:str\n\n[DATA]\n1|v1|2|List\n\n"},
       {"not for result documents", R"({"apiVersion":"v1","kind":"K","result":{}})",
        "[RESULT]\n[]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},

@@ -33,8 +33,15 @@ inline json::Value read_document(std::string_view text) {
   return document ? std::move(document).value() : json::Value();
 }
 
+// The import without an output budget; every test document imports.
+inline std::vector<ast::AgentMessage> import_messages(const json::Value& document) {
+  auto messages = json::from_json(document, json::ImportRegistry::kUnbounded);
+  EXPECT_TRUE(messages.ok()) << (messages ? "" : messages.error());
+  return messages ? std::move(messages).value() : std::vector<ast::AgentMessage>{};
+}
+
 inline std::string import_text(std::string_view json_text) {
-  return messages_text(json::from_json(read_document(json_text)));
+  return messages_text(import_messages(read_document(json_text)));
 }
 
 // One extractor call on a fresh registry, then the registry's emission.

@@ -1,0 +1,76 @@
+// Records of one label with different members: the label's schema grows by
+// every field a later record carries, and each cell lands under the field of
+// its name, so the text always parses back.
+
+#include <gtest/gtest.h>
+
+#include "import_test_support.h"
+#include "parser/parser.h"
+
+namespace quorvil::testing {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* json;
+  const char* text;
+};
+
+TEST(ImportFit, EveryRecordFitsItsLabelsSchema) {
+  const Case cases[] = {
+      {"extra scalar", R"({"g":[{"o":{"a":1}},{"o":{"a":2,"b":"x"}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:o]\nID:int|a:int|b:str\n\n[DATA]\n1|1|_\n2|2|x\n\n"},
+      {"extra object", R"({"g":[{"o":{"a":1}},{"o":{"a":2,"p":{"q":3}}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:o]\nID:int|a:int|p:@p.ID\n\n[DATA]\n1|1|_\n2|2|1\n\n"
+       "[SCHEMA:p]\nID:int|q:int\n\n[DATA]\n1|3\n\n"},
+      {"extra object-array", R"({"g":[{"o":{"a":1}},{"o":{"a":2,"l":[{"n":5}]}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:o]\nID:int|a:int|l:@l.ID\n\n[DATA]\n1|1|_\n2|2|1\n\n"
+       "[SCHEMA:l]\nID:int|@o.ID:int|n:int\n\n[DATA]\n1|2|5\n\n"},
+      {"a missing member", R"({"g":[{"o":{"a":1,"b":2}},{"o":{"b":3}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:o]\nID:int|a:int|b:int\n\n[DATA]\n1|1|2\n2|_|3\n\n"},
+      {"same count, other names", R"({"g":[{"o":{"a":1,"b":2}},{"o":{"c":3,"d":4}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:o]\nID:int|a:int|b:int|c:int|d:int\n\n[DATA]\n1|1|2|_|_\n2|_|_|3|4\n\n"},
+      {"a field keeps the type it was first met with", R"({"g":[{"o":{"a":1}},{"o":{"a":"x"}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:o]\nID:int|a:int\n\n[DATA]\n1|1\n2|x\n\n"},
+      {"first nested, later with a parent link", R"({"g":[{"i":{"n":1},"j":{"i":[{"n":2}]}}]})",
+       "[SCHEMA:g]\nID:int|i:@i.ID|j:@j.ID\n\n[DATA]\n1|1|1\n\n"
+       "[SCHEMA:i]\nID:int|n:int|@j.ID:int\n\n[DATA]\n1|1|_\n2|2|1\n\n"
+       "[SCHEMA:j]\nID:int|i:@i.ID\n\n[DATA]\n1|2\n\n"},
+      {"registered by a group, later nested with more members",
+       R"({"a":[{"x":1}],"b":[{"a":{"x":2,"y":3}}]})",
+       "[SCHEMA:a]\nID:int|x:int|y:int\n\n[DATA]\n1|1|_\n2|2|3\n\n"
+       "[SCHEMA:b]\nID:int|a:@a.ID\n\n[DATA]\n1|2\n\n"},
+      {"registered by a group, later group with other members",
+       R"({"a":[{"x":1}],"b":{"a":[{"y":"q"},{"x":5,"y":"r"}]}})",
+       "[SCHEMA:a]\nID:int|x:int|y:str\n\n[DATA]\n1|1|_\n2|_|q\n3|_|r\n\n"},
+      {"a repeated name: the k-th occurrence matches the k-th field",
+       R"({"o":[{"l":[{"n":1}]},{"l":[{"@o.ID":"own","n":2}]}]})",
+       "[SCHEMA:o]\nID:int|l:@l.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:l]\nID:int|@o.ID:int|n:int|@o.ID:str\n\n[DATA]\n1|1|1|_\n2|2|2|own\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = import_text(c.json);
+    EXPECT_EQ(text, c.text);
+    auto parsed = parser::parse(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().display();
+    EXPECT_EQ(messages_text(parsed.value()), text);
+  }
+}
+
+// Records whose fields match the schema field by field keep the output of
+// every record carrying exactly the registered fields.
+TEST(ImportFit, RecordsOfOneShapeAreUnchanged) {
+  EXPECT_EQ(import_text(R"({"g":[{"o":{"a":1,"b":2}},{"o":{"a":3,"b":4}}]})"),
+            "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
+            "[SCHEMA:o]\nID:int|a:int|b:int\n\n[DATA]\n1|1|2\n2|3|4\n\n");
+}
+
+}  // namespace
+}  // namespace quorvil::testing
