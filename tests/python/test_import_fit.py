@@ -1,0 +1,123 @@
+"""from_json on documents whose records of one label differ, on real
+documents, and past the output budget: both faces give the same text, and
+that text parses back."""
+
+import json
+import pathlib
+import re
+
+import pytest
+
+import quorvil
+
+CORPUS = pathlib.Path(__file__).resolve().parents[3] / "shared" / "corpus"
+if not CORPUS.exists():  # a checkout at another depth: look beside the project
+    CORPUS = pathlib.Path(__file__).resolve().parents[2].parent / "shared" / "corpus"
+
+
+def corpus_documents():
+    if not CORPUS.exists():
+        return []
+    files = []
+    for folder in ("realworld", "agent-docs", "llm-shapes"):
+        files += sorted((CORPUS / folder).rglob("*.json"))
+        files += sorted((CORPUS / folder).rglob("*.geojson"))
+    return files + [CORPUS / name for name in ("twitter.json", "citm_catalog.json", "canada.json")]
+
+
+def strings(value):
+    if isinstance(value, dict):
+        for key, item in value.items():
+            yield key
+            yield from strings(item)
+    elif isinstance(value, list):
+        for item in value:
+            yield from strings(item)
+    elif isinstance(value, str):
+        yield value
+
+
+def reads_back(document):
+    """Line breaks and "|" inside strings are what the notation cannot carry."""
+    return not any("\n" in s or "\r" in s or "|" in s for s in strings(document))
+
+
+FITTING = [
+    # A later record with an extra member, one lacking a member, one with
+    # other members under the same count, an extra object-array.
+    {"g": [{"o": {"a": 1}}, {"o": {"a": 2, "b": "x"}}, {"o": {"b": "y"}}]},
+    {"g": [{"o": {"a": 1, "b": 2}}, {"o": {"c": 3, "d": 4}}]},
+    {"g": [{"o": {"a": 1}}, {"o": {"l": [{"n": 1}], "p": {"q": 2}}}]},
+    # A label made by a group, then as a nested record and under a parent link.
+    {"a": [{"x": 1}], "b": [{"a": {"x": 2, "y": 3}}], "c": [{"a": [{"z": 4}]}]},
+    # A child member named like its parent link field.
+    {"o": [{"l": [{"n": 1}]}, {"l": [{"@o.ID": "own", "n": 2}]}]},
+    # Group elements of a manifest, extracted again under the kind's label.
+    {"apiVersion": "v1", "kind": "List", "items": [{"name": "a"}]},
+]
+
+
+@pytest.mark.parametrize("document", FITTING)
+def test_records_of_one_label_fit_its_schema_on_both_faces(cface, document):
+    text = quorvil.from_json(document)
+    assert text == cface.call("quorvil_from_json", json.dumps(document))
+    messages = quorvil.parse(text)
+    assert cface.parse(text) is not None
+    widths = {}
+    for message in messages:
+        if "Schema" in message:
+            label = message["Schema"]["label"]
+            widths[label] = len(message["Schema"]["fields"])
+        elif "Data" in message:
+            rows = message["Data"]["records"]
+            assert rows and all(len(row) == widths[label] for row in rows), label
+
+
+def test_a_record_with_other_members_lands_under_their_names():
+    text = quorvil.from_json({"g": [{"o": {"a": 1, "b": 2}}, {"o": {"b": 3, "c": 4}}]})
+    assert text.startswith("[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n")
+    assert "[SCHEMA:o]\nID:int|a:int|b:int|c:int\n\n[DATA]\n1|1|2|_\n2|_|3|4\n" in text
+    o = quorvil.to_json(text)["g"][1]["o"]
+    assert (o["b"], o["c"]) == (3, 4)
+
+
+@pytest.mark.parametrize("status", ["ERROR", "error", "Error", "eRrOr"])
+def test_any_case_of_error_imports_as_a_failure(cface, status):
+    document = {"result": {"status": status, "error": "boom"}}
+    expected = "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\nboom\n\n"
+    assert quorvil.from_json(document) == expected
+    assert cface.call("quorvil_from_json", json.dumps(document)) == expected
+
+
+@pytest.mark.parametrize("status", ["SUCCESS", "ERRORS", "failed", " ERROR"])
+def test_other_statuses_import_as_success(status):
+    assert "\nSUCCESS\n" in quorvil.from_json({"result": {"status": status}})
+
+
+DOCUMENTS = corpus_documents()
+
+
+@pytest.mark.skipif(not DOCUMENTS, reason="workplace corpus not present beside the checkout")
+@pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
+def test_real_documents_agree_on_both_faces_and_parse_back(cface, path):
+    raw = path.read_text(encoding="utf-8")
+    document = json.loads(raw)
+    if isinstance(document, list):  # a bare array imports nothing; as an API sends it, it does
+        document = {"items": document}
+        raw = json.dumps(document)
+    text = quorvil.from_json(document)
+    assert text == cface.call("quorvil_from_json", raw)
+    if reads_back(document):
+        assert len(quorvil.parse(text)) == len(cface.parse(text)) == text.count("[SCHEMA:") * 2
+
+
+def test_notation_far_larger_than_the_document_is_refused(cface):
+    # Every record group's parent record copies all of the root's scalars.
+    n = 3000
+    document = {f"s{i:05}": i for i in range(n)} | {f"t{i:05}": [{}] for i in range(n)}
+    with pytest.raises(ValueError, match=r"^Document too large to import: the notation would exceed \d+ bytes$"):
+        quorvil.from_json(document)
+    assert cface.call("quorvil_from_json", json.dumps(document)) is None
+    # The same shape, small, imports.
+    small = {"s": 1, "t": [{}], "u": [{}]}
+    assert quorvil.from_json(small).count("[SCHEMA:") == 4
