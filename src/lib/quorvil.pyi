@@ -39,11 +39,15 @@ def from_json(input: _JsonInput) -> str:
 def tool(func: _F) -> _F:
     """Describes func in the notation (name, docstring, parameters, return
     type and the classes it refers to) and stores the text as
-    func.__quorvil__. Returns func itself, so it works as a decorator."""
+    func.__quorvil__. A docstring of several lines is stored as one line:
+    its lines trimmed, the empty ones left out, joined with spaces. Returns
+    func itself, so it works as a decorator."""
 
 def serialize_result(
     func: object, value: object, status: str | None = None, error: str | None = None
 ) -> str:
     """Lays out value, a return value of func, as result blocks, nested
-    objects as rows of their own schemas. func is anything carrying the
-    __quorvil__ text that tool stored; status "ERROR" marks a failure."""
+    objects as rows of their own schemas. Dicts give their keys' values,
+    instances of classes that annotate the columns' names (data classes,
+    say) their attributes. func is anything carrying the __quorvil__ text
+    that tool stored; status "ERROR", in any letter case, marks a failure."""

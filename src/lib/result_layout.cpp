@@ -1,5 +1,6 @@
 // Row layout of return values. Errors raised by Python code (str(),
-// json.dumps, a dict key's __eq__, importing json) pass through unchanged.
+// json.dumps, a dict key's __eq__, an attribute's getter, evaluating a class's
+// annotations, importing json or annotationlib) pass through unchanged.
 
 #include "lib/result_layout.h"
 
@@ -11,25 +12,91 @@ namespace quorvil::py {
 
 namespace {
 
+// The columns' names as Python str, made once per row kind and call.
+bool make_keys(Columns& columns) {
+  if (!columns.keys.empty() || columns.columns.empty()) return true;
+  columns.keys.reserve(columns.columns.size());
+  for (const Column& column : columns.columns) {
+    Ref key = Ref::steal(PyUnicode_FromStringAndSize(column.name.data(),
+                                                     static_cast<Py_ssize_t>(column.name.size())));
+    if (!key) {
+      columns.keys.clear();
+      return false;
+    }
+    columns.keys.push_back(std::move(key));
+  }
+  return true;
+}
+
 // Looks up in the dict's own storage, so a subclass's __getitem__ or
 // __missing__ is never called.
 bool extract_from_dict(PyObject* dict, Columns& columns, ResultLayout& layout, std::size_t depth,
                        ast::Record& row) {
-  if (columns.keys.empty() && !columns.columns.empty()) {
-    columns.keys.reserve(columns.columns.size());
-    for (const Column& column : columns.columns) {
-      Ref key = Ref::steal(PyUnicode_FromStringAndSize(
-          column.name.data(), static_cast<Py_ssize_t>(column.name.size())));
-      if (!key) {
-        columns.keys.clear();
-        return false;
-      }
-      columns.keys.push_back(std::move(key));
-    }
-  }
+  if (!make_keys(columns)) return false;
   for (std::size_t i = 0; i < columns.columns.size(); ++i) {
     PyObject* found = nullptr;
     const int status = PyDict_GetItemRef(dict, columns.keys[i].get(), &found);
+    if (status < 0) return false;
+    Ref value = Ref::steal(found);
+    std::string& cell = row.emplace_back();
+    if (status == 1 &&
+        !process_item_internal(value.get(), *columns.columns[i].type, layout, depth, cell)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether the class of `item`, or a class it inherits from, annotates one of
+// the columns' names. Each class of the method resolution order is asked for
+// its own annotations by annotationlib.get_annotations(cls,
+// format=Format.FORWARDREF): only the names matter, and that form gives them
+// even where an annotation names something not defined (reading
+// __annotations__ would raise NameError there). Any other error of evaluating
+// an annotation passes through. The answer is kept per class for the rest of
+// the call, so each class is asked once.
+bool names_a_column(PyObject* item, Columns& columns, ResultLayout& layout, bool& out) {
+  if (auto known = columns.classes.find(reinterpret_cast<PyObject*>(Py_TYPE(item)));
+      known != columns.classes.end()) {
+    out = known->second.names_a_column;
+    return true;
+  }
+  // Both held: an annotation's code may assign the item's __class__, which
+  // could free its class, or the class's __bases__, which replaces the tuple.
+  Ref type = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(item)));
+  Ref mro = Ref::borrow(Py_TYPE(item)->tp_mro);
+  const AnnotationReader* reader = layout.annotation_reader();
+  if (reader == nullptr || !make_keys(columns)) return false;
+  bool names = false;
+  for (Py_ssize_t i = 0; mro && !names && i < PyTuple_GET_SIZE(mro.get()); ++i) {
+    PyObject* call[] = {PyTuple_GET_ITEM(mro.get(), i), reader->forward_ref.get()};
+    Ref annotations = Ref::steal(
+        PyObject_Vectorcall(reader->get_annotations.get(), call, 1, reader->kwnames.get()));
+    if (!annotations) return false;
+    if (!PyDict_Check(annotations.get())) return fail_wrong_kind(annotations.get(), "PyDict");
+    for (const Ref& key : columns.keys) {
+      const int found = PyDict_Contains(annotations.get(), key.get());
+      if (found < 0) return false;
+      if (found == 1) {
+        names = true;
+        break;
+      }
+    }
+  }
+  PyObject* key = type.get();
+  columns.classes.emplace(key, ClassAnswer{std::move(type), names});
+  out = names;
+  return true;
+}
+
+// An instance of an annotated class gives each column the attribute of the
+// column's name; an absent attribute (AttributeError) gives the empty cell,
+// as an absent key does. Any other error of reading it passes through.
+bool extract_from_object(PyObject* item, Columns& columns, ResultLayout& layout, std::size_t depth,
+                         ast::Record& row) {
+  for (std::size_t i = 0; i < columns.columns.size(); ++i) {
+    PyObject* found = nullptr;
+    const int status = PyObject_GetOptionalAttr(item, columns.keys[i].get(), &found);
     if (status < 0) return false;
     Ref value = Ref::steal(found);
     std::string& cell = row.emplace_back();
@@ -125,6 +192,24 @@ bool ResultLayout::count_row() {
   return true;
 }
 
+const AnnotationReader* ResultLayout::annotation_reader() {
+  if (reader_.get_annotations) return &reader_;
+  Ref module = Ref::steal(PyImport_ImportModule("annotationlib"));
+  if (!module) return nullptr;
+  Ref function = Ref::steal(PyObject_GetAttrString(module.get(), "get_annotations"));
+  if (!function) return nullptr;
+  Ref formats = Ref::steal(PyObject_GetAttrString(module.get(), "Format"));
+  if (!formats) return nullptr;
+  Ref forward_ref = Ref::steal(PyObject_GetAttrString(formats.get(), "FORWARDREF"));
+  if (!forward_ref) return nullptr;
+  Ref kwnames = Ref::steal(Py_BuildValue("(s)", "format"));
+  if (!kwnames) return nullptr;
+  reader_.forward_ref = std::move(forward_ref);
+  reader_.kwnames = std::move(kwnames);
+  reader_.get_annotations = std::move(function);  // last: it marks the reader as made
+  return &reader_;
+}
+
 Columns columns_of(const std::vector<ast::FunctionParam>& params) {
   Columns columns;
   columns.columns.reserve(params.size());
@@ -142,6 +227,9 @@ bool extract_relational_internal(PyObject* item, Columns& columns, ResultLayout&
   // With no columns there is no cell for the value: the row stays empty and
   // the value is dropped, as a dict's keys are.
   if (columns.columns.empty()) return true;
+  bool by_attributes = false;
+  if (!names_a_column(item, columns, layout, by_attributes)) return false;
+  if (by_attributes) return extract_from_object(item, columns, layout, depth, row);
   std::string& first = row.emplace_back();
   if (!process_item_internal(item, *columns.columns[0].type, layout, depth, first)) return false;
   row.resize(row.size() + columns.columns.size() - 1);

@@ -32,11 +32,26 @@ struct Column {
   const ast::DslType* type;
 };
 
+// Whether a class names one of a row kind's columns, as found for it.
+struct ClassAnswer {
+  Ref type;  // held, so that no other class takes its address during the call
+  bool names_a_column;
+};
+
 // The columns of one row kind, with their names as Python str made once per
-// call, when the first dict is looked up.
+// call, when the first dict or object is read, and the classes met in this
+// row kind so far.
 struct Columns {
   std::vector<Column> columns;
   std::vector<Ref> keys;
+  std::unordered_map<PyObject*, ClassAnswer> classes = {};
+};
+
+// annotationlib.get_annotations, called with format=Format.FORWARDREF.
+struct AnnotationReader {
+  Ref get_annotations;
+  Ref forward_ref;  // annotationlib.Format.FORWARDREF
+  Ref kwnames;      // ("format",)
 };
 
 // The nested rows of one label and its next ID.
@@ -58,6 +73,8 @@ class ResultLayout {
   void add_row(LabelRows& rows, ast::Record row);
   // Counts one more nested row; false with ValueError past kMaxNestedRows.
   bool count_row();
+  // Imported on first use in the call; null with an exception set.
+  const AnnotationReader* annotation_reader();
 
   // Labels in the order in which they first received a row.
   const std::vector<LabelRows*>& labels_in_order() { return order_; }
@@ -68,14 +85,17 @@ class ResultLayout {
   std::unordered_map<std::string, LabelRows*> by_label_;
   std::vector<LabelRows*> order_;
   std::size_t nested_rows_ = 0;
+  AnnotationReader reader_;
 };
 
 // Columns from function outputs or from schema fields.
 Columns columns_of(const std::vector<ast::FunctionParam>& params);
 
-// One row from one value: a dict by its keys, None as empty cells, anything
-// else into the first column. `depth` counts the reference columns passed on
-// the way here. False with an exception set.
+// One row from one value: a dict by its keys, None as empty cells, an
+// instance of a class that annotates one of the columns' names (itself or
+// through a base class) by its attributes, anything else into the first
+// column. `depth` counts the reference columns passed on the way here. False
+// with an exception set.
 bool extract_relational_internal(PyObject* item, Columns& columns, ResultLayout& layout,
                                  std::size_t depth, ast::Record& row);
 

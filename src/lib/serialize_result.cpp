@@ -28,6 +28,19 @@ bool optional_text(PyObject* argument, const char* name, std::optional<std::stri
   return append_utf8(out.emplace(), argument);
 }
 
+// "ERROR" in any ASCII letter case marks a failure; every other status,
+// None included, a success.
+bool marks_failure(const std::optional<std::string>& status) {
+  constexpr std::string_view kError = "ERROR";
+  if (!status || status->size() != kError.size()) return false;
+  for (std::size_t i = 0; i < kError.size(); ++i) {
+    char c = (*status)[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kError[i]) return false;
+  }
+  return true;
+}
+
 // What the stored text gives: its schemas in text order, and the outputs of
 // the first function of the last functions block that has one.
 struct StoredText {
@@ -95,8 +108,7 @@ bool serialize(PyObject* func, PyObject* value, std::optional<std::string> statu
     text.push_back('\n');
   }
   result.output_schema = std::move(stored.outputs);
-  result.status =
-      status && *status == "ERROR" ? ast::ResultStatus::Error : ast::ResultStatus::Success;
+  result.status = marks_failure(status) ? ast::ResultStatus::Error : ast::ResultStatus::Success;
   result.error_message = std::move(error);
   serializer::append_dsl(text, ast::AgentMessage{std::move(result)});
   return true;

@@ -5,8 +5,10 @@
 // Python code raises passes through unchanged, and func is then left as it was.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "lib/binder.h"
 #include "lib/functions.h"
 #include "lib/process_type.h"
@@ -35,6 +37,31 @@ bool read_name(PyObject* func, std::string& out) {
   return append_utf8(out, name.get());
 }
 
+// The description line ends at the first line break, so a documentation
+// string that has any becomes one line: its lines trimmed as the parser trims
+// lines, the empty ones left out, the rest joined with single spaces. Cutting
+// at every CR and every LF cuts CR LF too: the empty piece between them goes.
+// A documentation string without a line break is kept exactly.
+void append_one_line(std::string& out, std::string_view doc) {
+  constexpr std::string_view kBreaks = "\r\n";
+  if (doc.find_first_of(kBreaks) == std::string_view::npos) {
+    out.append(doc);
+    return;
+  }
+  bool first = true;
+  for (;;) {
+    const std::size_t stop = doc.find_first_of(kBreaks);
+    const std::string_view line = text::trim(doc.substr(0, stop));
+    if (!line.empty()) {
+      if (!first) out.push_back(' ');
+      out.append(line);
+      first = false;
+    }
+    if (stop == std::string_view::npos) return;
+    doc.remove_prefix(stop + 1);
+  }
+}
+
 // A __doc__ that cannot be read, or None, gives the default description.
 bool read_description(PyObject* func, std::string& out) {
   Ref doc = Ref::steal(PyObject_GetAttrString(func, "__doc__"));
@@ -44,7 +71,11 @@ bool read_description(PyObject* func, std::string& out) {
     return true;
   }
   if (!PyUnicode_Check(doc.get())) return fail_wrong_kind(doc.get(), "PyString");
-  return append_utf8(out, doc.get());
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(doc.get(), &size);
+  if (data == nullptr) return false;
+  append_one_line(out, std::string_view(data, static_cast<std::size_t>(size)));
+  return true;
 }
 
 // Parameters look at their annotation's __name__ only; one that cannot be

@@ -1,8 +1,13 @@
 """quorvil.serialize_result: return values as schema, data and result blocks."""
 
 import dataclasses
+import decimal
+import enum
 import json
+import pathlib
 import sys
+import typing
+import uuid
 
 import pytest
 
@@ -92,6 +97,13 @@ def test_worked_example():
     )
 
 
+def test_worked_example_with_data_classes():
+    assert quorvil.serialize_result(get_user, ANN_RECORD) == (
+        "[SCHEMA:Address]\nID:int|city:str|zip:str\n[DATA]\n1|Oslo|0150\n\n"
+        + result(USER_HEADER, "Ann|30|1")
+    )
+
+
 def test_list_gives_ids_per_row():
     bo = {"name": "Bo", "age": 41, "address": {"city": "Rome", "zip": "00100"}}
     assert quorvil.serialize_result(get_user, [ANN, bo]) == (
@@ -163,6 +175,198 @@ def test_plain_cell(value, cell):
 def test_row_layout(value, row):
     func = outputs("a:int|b:str|c:any")
     assert quorvil.serialize_result(func, value) == result("a:int|b:str|c:any", row)
+
+
+@dataclasses.dataclass
+class AddressRecord:
+    city: str
+    zip: str
+
+
+@dataclasses.dataclass
+class UserRecord:
+    name: str
+    age: int
+    address: object
+
+
+class Customer(UserRecord):
+    """Annotates nothing itself: the names come from its base class."""
+
+
+@dataclasses.dataclass
+class Employee(UserRecord):
+    team: str = "ops"
+
+
+class PlainUser:
+    """Annotated attributes, set only when given."""
+
+    name: str
+    age: int
+    address: Address
+
+    def __init__(self, **attributes):
+        for name, value in attributes.items():
+            setattr(self, name, value)
+
+
+class NameOnly:
+    """Annotates one of the columns; the others are read as attributes too."""
+
+    name: str
+
+    def __init__(self):
+        self.name = "Ann"
+        self.age = 30
+
+    @property
+    def address(self):
+        return {"city": "Oslo", "zip": "0150"}
+
+
+class SlotUser:
+    __slots__ = ("name", "age", "address")
+    name: str
+    age: int
+    address: object
+
+
+class UserTuple(typing.NamedTuple):
+    name: str
+    age: int
+    address: object
+
+
+class Unresolved:
+    """An annotation naming nothing defined: its name still counts."""
+
+    name: UndefinedType  # noqa: F821  (never evaluated to a value)
+
+
+def slot_user(**attributes):
+    user = SlotUser()
+    for name, value in attributes.items():
+        setattr(user, name, value)
+    return user
+
+
+OSLO = AddressRecord("Oslo", "0150")
+ANN_RECORD = UserRecord("Ann", 30, OSLO)
+
+
+@pytest.mark.parametrize(
+    "value, same_as",
+    [
+        (ANN_RECORD, ANN),
+        (Customer("Ann", 30, OSLO), ANN),
+        (Employee("Ann", 30, OSLO, team="dev"), ANN),
+        (PlainUser(name="Ann", age=30, address=OSLO), ANN),
+        (PlainUser(name="Ann"), {"name": "Ann"}),
+        (PlainUser(), {}),
+        (NameOnly(), ANN),
+        (slot_user(name="Ann", address=None), {"name": "Ann", "address": None}),
+        (UserTuple("Ann", 30, OSLO), ANN),
+        (Unresolved(), {}),
+        # Dicts and annotated instances nest in each other.
+        ({"name": "Ann", "age": 30, "address": OSLO}, ANN),
+        (UserRecord("Ann", 30, {"city": "Oslo", "zip": "0150"}), ANN),
+        ([ANN_RECORD, None, PlainUser(age=41)], [ANN, None, {"age": 41}]),
+    ],
+)
+def test_annotated_instances_are_laid_out_by_their_attributes(value, same_as):
+    assert quorvil.serialize_result(get_user, value) == quorvil.serialize_result(get_user, same_as)
+
+
+def test_annotated_instances_nest_through_reference_columns():
+    @dataclasses.dataclass
+    class Link:
+        value: int
+        next: object
+
+    chain = Link(1, Link(2, Link(3, None)))
+    as_dicts = {"value": 1, "next": {"value": 2, "next": {"value": 3, "next": None}}}
+    text = quorvil.serialize_result(get_node, chain)
+    assert text == quorvil.serialize_result(get_node, as_dicts)
+    assert quorvil.parse(text)[1]["Data"]["records"] == [
+        ["3", "", ""], ["2", "3", "3"], ["1", "2", "2"]
+    ]
+
+
+class Color(enum.Enum):
+    RED = 1
+
+
+@pytest.mark.parametrize(
+    "value, cell",
+    [
+        (pathlib.PurePosixPath("/srv/data"), "/srv/data"),
+        (Color.RED, "Color.RED"),
+        (decimal.Decimal("1.50"), "1.50"),
+        (uuid.UUID(int=1), "00000000-0000-0000-0000-000000000001"),
+        # Annotated, but naming none of the columns.
+        (Point(1, 2), "Point(x=1, y=2)"),
+        (AddressRecord("Oslo", "0150"), "AddressRecord(city='Oslo', zip='0150')"),
+    ],
+)
+def test_value_classes_keep_their_str(value, cell):
+    func = outputs("a:any|b:any|nested:@A.ID")
+    func.__quorvil__ = "[SCHEMA:A]\nID:int|p:any|q:any\n" + func.__quorvil__
+    header = "a:any|b:any|nested:@A.ID"
+    assert quorvil.serialize_result(func, value) == result(header, cell + "|_|_")
+    # In a reference column the value fills the nested row's first column.
+    assert quorvil.serialize_result(func, {"nested": value}) == (
+        "[SCHEMA:A]\nID:int|p:any|q:any\n[DATA]\n1|" + cell + "|_\n\n"
+        + result(header, "_|_|1")
+    )
+
+
+def test_annotations_are_read_afresh_in_every_call():
+    class Changing:
+        a: int
+
+    value = Changing()
+    value.a = 1
+    func = outputs("a:any|b:any")
+    assert quorvil.serialize_result(func, value) == result("a:any|b:any", "1|_")
+    Changing.__annotations__ = {"z": int}
+    assert quorvil.serialize_result(func, value).startswith("[RESULT]\n[a:any|b:any]\n<")
+    Changing.__annotations__ = {"b": int}
+    assert quorvil.serialize_result(func, value) == result("a:any|b:any", "1|_")
+
+
+class PropertyRaises:
+    a: int
+
+    @property
+    def a(self):
+        raise RuntimeError("from the property")
+
+
+class PropertyMissing:
+    a: int
+    b: int
+
+    @property
+    def a(self):
+        raise AttributeError("computed later")
+
+    b = 2
+
+
+class AnnotationRaises:
+    a: 1 / 0
+
+
+def test_attribute_reading():
+    # AttributeError means absent, as for an attribute never set.
+    func = outputs("a:any|b:any")
+    assert quorvil.serialize_result(func, PropertyMissing()) == result("a:any|b:any", "_|2")
+    # Every other error of the getter, or of evaluating an annotation, passes through.
+    with pytest.raises(RuntimeError, match="^from the property$"):
+        quorvil.serialize_result(func, PropertyRaises())
+    with pytest.raises(ZeroDivisionError):
+        quorvil.serialize_result(func, AnnotationRaises())
 
 
 def test_list_subclass_is_a_list_of_rows_and_tuple_is_one_value():
@@ -262,14 +466,35 @@ def test_outputs_come_from_the_last_functions_block_with_a_function():
 
 
 @pytest.mark.parametrize(
+    "status, written",
+    [
+        (None, "SUCCESS"),
+        ("ERROR", "ERROR"),
+        ("error", "ERROR"),
+        ("Error", "ERROR"),
+        ("eRRoR", "ERROR"),
+        ("SUCCESS", "SUCCESS"),
+        ("success", "SUCCESS"),
+        ("", "SUCCESS"),
+        ("ERROR ", "SUCCESS"),
+        (" error", "SUCCESS"),
+        ("ERRORS", "SUCCESS"),
+        ("ERRO", "SUCCESS"),
+        ("failed", "SUCCESS"),
+        # Only ASCII letters fold: full-width letters are another word.
+        ("\uff25\uff32\uff32\uff2f\uff32", "SUCCESS"),
+    ],
+)
+def test_status_error_in_any_ascii_case_marks_failure(status, written):
+    text = quorvil.serialize_result(no_outputs, None, status)
+    assert text == "[RESULT]\n[]\n\n[STATUS:str]\n" + written + "\n[ERROR:str]\n"
+    assert quorvil.parse(text)[0]["Result"]["status"] == written.title()
+
+
+@pytest.mark.parametrize(
     "status, error, tail",
     [
-        (None, None, "SUCCESS\n[ERROR:str]\n"),
-        ("ERROR", None, "ERROR\n[ERROR:str]\n"),
         ("ERROR", "City not found", "ERROR\n[ERROR:str]\nCity not found\n"),
-        ("error", None, "SUCCESS\n[ERROR:str]\n"),
-        ("Error", None, "SUCCESS\n[ERROR:str]\n"),
-        ("ERROR ", None, "SUCCESS\n[ERROR:str]\n"),
         ("SUCCESS", "still written", "SUCCESS\n[ERROR:str]\nstill written\n"),
         (None, "", "SUCCESS\n[ERROR:str]\n\n"),
     ],
@@ -377,6 +602,9 @@ class EqRaises:
         (with_text(b"[FUNCTIONS]"), 1, None, None, TypeError,
          "'bytes' object cannot be converted to 'PyString'"),
         (with_text("[SCHEMA:A]\nid:date\n"), 1, None, None, ValueError, "Unknown type: date"),
+        # A hand-written line break inside DESC is still malformed.
+        (with_text("[FUNCTIONS]\n[f]\nDESC[Add one.\nMore.]\nIN[]\nOUT[]\n"), 1, None, None,
+         ValueError, "Malformed line: Expected DESC, found: DESC[Add one."),
         (outputs("a:@Missing.ID"), {"a": 1}, None, None, ValueError, "Schema Missing not found"),
         (outputs("a:@Missing.ID"), [{}, 5], None, None, ValueError, "Schema Missing not found"),
         (outputs("a:any"), {"a": {"s": {1}}}, None, None, TypeError,
@@ -441,6 +669,10 @@ def test_calls_leave_nothing_behind():
     node = nested_chain(20)
     bad_json = {"name": {"s": {1}}}
     missing = outputs("a:@Missing.ID")
+    records = [ANN_RECORD, PlainUser(name="Bo"), UserTuple("Cy", 5, None)]
+    one_column = outputs("a:any")
+    raising = PropertyRaises()
+    not_evaluable = AnnotationRaises()
 
     def failing(error, *args):
         def call():
@@ -452,6 +684,10 @@ def test_calls_leave_nothing_behind():
     for call, keep_alive, count in [
         (lambda: quorvil.serialize_result(get_user, values, "ERROR", "x"), (get_user, ANN), 20000),
         (lambda: quorvil.serialize_result(get_node, node), (node,), 5000),
+        (lambda: quorvil.serialize_result(get_user, records),
+         (records, UserRecord, AddressRecord, PlainUser, UserTuple), 20000),
+        (failing(RuntimeError, one_column, raising), (raising, PropertyRaises), 10000),
+        (failing(ZeroDivisionError, one_column, not_evaluable), (AnnotationRaises,), 10000),
         (failing(TypeError, get_user, bad_json), (bad_json,), 10000),
         (failing(ValueError, missing, {"a": ANN}), (missing, ANN), 10000),
         (failing(ValueError, get_node, self_containing()), (get_node,), 5000),

@@ -195,14 +195,74 @@ def test_description(doc, desc):
     assert f"DESC[{desc}]\n" in stored(f)
 
 
-def test_description_keeps_line_breaks_and_the_text_then_fails_to_parse():
-    def f():
+GOOGLE_STYLE = """Fetch the weather for a city.
+
+    Args:
+        city: The city name.
+        units: "metric" or "imperial".
+
+    Returns:
+        The forecast as [min, max].
+    """
+
+NUMPY_STYLE = """
+    Add two numbers.
+
+    Parameters
+    ----------
+    a : int
+        The first number.
+    """
+
+
+@pytest.mark.parametrize(
+    "doc, desc",
+    [
+        (
+            GOOGLE_STYLE,
+            'Fetch the weather for a city. Args: city: The city name. units: "metric" or '
+            '"imperial". Returns: The forecast as [min, max].',
+        ),
+        (NUMPY_STYLE, "Add two numbers. Parameters ---------- a : int The first number."),
+        ("Add one.\r\nMore.\r\n", "Add one. More."),
+        ("Add one.\rMore.\n\rLast.", "Add one. More. Last."),
+        # Lines of whitespace only, Unicode whitespace included, are left out;
+        # inner runs of spaces stay.
+        ("Top.\n \t \n\u3000\n\nEnd.  ", "Top. End."),
+        ("\u00a0Lead,\u2003\n  inner  spaces  stay.\u202f", "Lead, inner  spaces  stay."),
+        ("Ends in a break.\n", "Ends in a break."),
+        (" \n\t\r\n", ""),
+        # Without a line feed or carriage return nothing changes, whatever
+        # other separators or padding the text holds.
+        ("  Padded  as  written.  ", "  Padded  as  written.  "),
+        ("Line\u2028separator,\u0085next line\tand tab",) * 2,
+    ],
+)
+def test_description_is_one_line(doc, desc):
+    def f(x: int) -> int:
         pass
 
-    f.__doc__ = "Add one.\nMore."
-    assert "DESC[Add one.\nMore.]\n" in stored(f)
-    with pytest.raises(ValueError, match=r"^Malformed line: Expected DESC, found: DESC\[Add one\.$"):
-        quorvil.serialize_result(f, 1)
+    f.__doc__ = doc
+    text = stored(f)
+    assert f"[f]\nDESC[{desc}]\nIN[x:int*]\n" in text
+    (functions,) = [m["Functions"] for m in quorvil.parse(text) if "Functions" in m]
+    assert functions["functions"][0]["description"] == desc
+
+
+def test_function_with_multi_line_docstring_serializes_its_results():
+    @quorvil.tool
+    def get_weather(city: str, units: str = "metric") -> float:
+        """Fetch the weather for a city.
+
+        Args:
+            city: The city name.
+        """
+        return 21.5
+
+    desc = "DESC[Fetch the weather for a city. Args: city: The city name.]"
+    assert desc in get_weather.__quorvil__
+    text = quorvil.serialize_result(get_weather, get_weather("Oslo"))
+    assert text == "[RESULT]\n[result:float]\n21.5\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n"
 
 
 class Callable:
@@ -536,6 +596,13 @@ def test_calls_leave_nothing_behind():
     def get_user(user_id: int, verbose: bool = False) -> User:
         "Fetch a user."
 
+    def documented():
+        """Fetch.
+
+        Args:
+            none.
+        """
+
     unknown = returning("Undefined")
     wrong_name = taking(NameIsInt())
     cycle = returning(Left)
@@ -550,6 +617,7 @@ def test_calls_leave_nothing_behind():
     for call, keep_alive, count in [
         (lambda: quorvil.tool(get_user), (get_user, User, Address), 20000),
         (lambda: quorvil.tool(cycle), (cycle, Left, Right), 5000),
+        (lambda: quorvil.tool(documented), (documented,), 20000),
         (failing(unknown, NameError), (unknown,), 5000),
         (failing(wrong_name, TypeError), (wrong_name,), 5000),
         (failing(len, AttributeError), (len,), 5000),
