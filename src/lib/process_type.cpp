@@ -58,6 +58,14 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, as
     return false;
   }
   if (!PyDict_Check(annotations)) return fail_wrong_kind(annotations, "PyDict");
+  // Counted before anything is copied, so that a large class met along many
+  // paths fails after a few copies, not after all of them.
+  const std::size_t field_count = static_cast<std::size_t>(PyDict_GET_SIZE(annotations)) + 1;
+  if (field_count > kMaxSchemaFields - context.fields) {
+    PyErr_Format(PyExc_ValueError, "Too many schema fields: more than %zu", kMaxSchemaFields);
+    return false;
+  }
+  context.fields += field_count;
 
   // The items are copied first: the recursion runs Python code that could
   // change the dict under an iteration.

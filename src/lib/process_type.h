@@ -22,11 +22,17 @@ inline constexpr std::size_t kMaxClassDepth = 64;
 // once per path; past this many schemas tool raises ValueError
 // "Too many schemas: more than 10000".
 inline constexpr std::size_t kMaxSchemas = 10000;
+// Schemas alone do not bound the work: a class of many fields met along many
+// paths is copied per path. A class's fields (its ID field included) count
+// when its expansion starts; past this many across all schemas tool raises
+// ValueError "Too many schema fields: more than 100000".
+inline constexpr std::size_t kMaxSchemaFields = 100000;
 
 struct TypeContext {
   PyObject* typing;                        // borrowed: imported once per tool call
   std::vector<ast::SchemaBlock>& schemas;  // schemas made so far, in order
   std::vector<PyObject*> expanding = {};   // classes being expanded, outermost first
+  std::size_t fields = 0;                  // fields of the schemas made or being made
 };
 
 // "int", "str", "float" give their kind; every other name gives Any.

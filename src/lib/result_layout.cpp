@@ -116,7 +116,7 @@ bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout
     PyErr_Format(PyExc_ValueError, "Nested value too deep: more than %zu levels", kMaxNesting);
     return false;
   }
-  if (!layout.count_row()) return false;
+  if (!layout.count_row() || !layout.count_cells(1)) return false;
 
   // The ID is handed out before the values nested in this one take theirs.
   const std::int32_t id = rows->next_id++;
@@ -192,6 +192,15 @@ bool ResultLayout::count_row() {
   return true;
 }
 
+bool ResultLayout::count_cells(std::size_t cells) {
+  if (cells > kMaxCells - cells_) {
+    PyErr_Format(PyExc_ValueError, "Too many cells: more than %zu", kMaxCells);
+    return false;
+  }
+  cells_ += cells;
+  return true;
+}
+
 const AnnotationReader* ResultLayout::annotation_reader() {
   if (reader_.get_annotations) return &reader_;
   Ref module = Ref::steal(PyImport_ImportModule("annotationlib"));
@@ -219,6 +228,7 @@ Columns columns_of(const std::vector<ast::FunctionParam>& params) {
 
 bool extract_relational_internal(PyObject* item, Columns& columns, ResultLayout& layout,
                                  std::size_t depth, ast::Record& row) {
+  if (!layout.count_cells(columns.columns.size())) return false;
   if (PyDict_Check(item)) return extract_from_dict(item, columns, layout, depth, row);
   if (item == Py_None) {
     row.resize(row.size() + columns.columns.size());

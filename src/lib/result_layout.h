@@ -26,6 +26,16 @@ inline constexpr std::size_t kMaxNesting = 100;
 // exponentially with depth; past this many nested rows in one call the layout
 // raises ValueError "Too many nested rows: more than 1000000".
 inline constexpr std::size_t kMaxNestedRows = 1000000;
+// Rows alone do not bound the work: w reference columns whose values share
+// sub-objects give w^3 cells over three levels in only w + w^2 rows. Every
+// row counts its cells (ID, values and empty ones) before it is made; past
+// this many in one call the layout raises ValueError
+// "Too many cells: more than 4000000". Each cell is held (at least 32 bytes)
+// until the text is written, so this caps that at about 128 MB; the text of
+// that many cells is at least 8 MB, far more than an agent can read; and it
+// stays above the 3 million cells that the rows bound's narrowest nesting
+// rows (an ID and two values) reach, so that bound keeps its meaning.
+inline constexpr std::size_t kMaxCells = 4000000;
 
 struct Column {
   std::string_view name;
@@ -73,6 +83,9 @@ class ResultLayout {
   void add_row(LabelRows& rows, ast::Record row);
   // Counts one more nested row; false with ValueError past kMaxNestedRows.
   bool count_row();
+  // Counts the cells of a row about to be made; false with ValueError past
+  // kMaxCells.
+  bool count_cells(std::size_t cells);
   // Imported on first use in the call; null with an exception set.
   const AnnotationReader* annotation_reader();
 
@@ -85,6 +98,7 @@ class ResultLayout {
   std::unordered_map<std::string, LabelRows*> by_label_;
   std::vector<LabelRows*> order_;
   std::size_t nested_rows_ = 0;
+  std::size_t cells_ = 0;
   AnnotationReader reader_;
 };
 

@@ -576,6 +576,51 @@ def test_row_count_bound():
         quorvil.serialize_result(get_pair, shared)
 
 
+def wide(count):
+    return "|".join(f"c{i}:any" for i in range(count))
+
+
+def test_cell_bound():
+    # Every cell counts, empty ones and those of the top-level rows too.
+    func = outputs(wide(1000))
+    text = quorvil.serialize_result(func, [None] * 4000)
+    assert text.count("\n_|") == 4000
+    with pytest.raises(ValueError, match=r"^Too many cells: more than 4000000$"):
+        quorvil.serialize_result(func, [None] * 4001)
+
+
+class CountedReads:
+    """Annotates a reference column; every column read is counted and gives
+    None, which makes a nested row of empty cells."""
+
+    a0: None
+    reads = 0
+
+    def __getattr__(self, name):
+        CountedReads.reads += 1
+        return None
+
+
+def test_cell_bound_stops_shared_sub_objects_early():
+    # Three levels of w reference columns, every top column holding the
+    # same object: w**3 cells (10**9 for w = 1000) in only w + w**2 rows.
+    w = 1000
+    func = with_text(
+        "[SCHEMA:B]\nID:int|" + "|".join(f"b{i}:str" for i in range(w)) + "\n"
+        "[SCHEMA:A]\nID:int|" + "|".join(f"a{i}:@B.ID" for i in range(w)) + "\n"
+        "[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[" + "|".join(f"c{i}:@A.ID" for i in range(w)) + "]\n"
+    )
+    shared = CountedReads()
+    CountedReads.reads = 0
+    refs = sys.getrefcount(shared), sys.getrefcount(CountedReads)
+    with pytest.raises(ValueError, match=r"^Too many cells: more than 4000000$"):
+        quorvil.serialize_result(func, {f"c{i}": shared for i in range(w)})
+    assert (sys.getrefcount(shared), sys.getrefcount(CountedReads)) == refs
+    # Each read makes a row of w + 1 cells: the bound stops the walk after
+    # about 4,000 of the million reads.
+    assert 0 < CountedReads.reads <= 4_000_000 // (w + 1) + 1
+
+
 class StrRaises:
     def __str__(self):
         raise KeyError("from __str__")

@@ -574,6 +574,45 @@ def test_schema_count_bound():
         quorvil.tool(returning(list[doubling(14)]))
 
 
+def wide_paths(fields, paths, annotation=int):
+    """A class of `fields` fields reached along paths × paths ways."""
+    big = type("Big", (), {"__annotations__": {f"f{i}": annotation for i in range(fields)}})
+    mid = type("Mid", (), {"__annotations__": {f"m{i}": big for i in range(paths)}})
+    return type("Top", (), {"__annotations__": {f"t{i}": mid for i in range(paths)}})
+
+
+def test_schema_field_bound():
+    # One path: Mid (ID, m0) and Big (ID and its fields) are all the fields.
+    text = stored(returning(wide_paths(99_997, 1)))
+    assert text.count("[SCHEMA:") == 2
+    assert len(quorvil.parse(text)[0]["Schema"]["fields"]) == 99_998
+    with pytest.raises(ValueError, match=r"^Too many schema fields: more than 100000$"):
+        quorvil.tool(returning(wide_paths(99_998, 1)))
+
+
+class CountedAnnotation:
+    """An annotation that counts how often tool looks at it."""
+
+    reads = 0
+
+    def __getattr__(self, name):
+        if name == "__annotations__":
+            CountedAnnotation.reads += 1
+        raise AttributeError(name)
+
+
+def test_schema_field_bound_stops_before_copying_a_class_again():
+    # 2,000 fields along 100 × 100 paths are 20 million field copies; the
+    # bound is met after about 50 copies of the class, and no field is
+    # looked at past it.
+    CountedAnnotation.reads = 0
+    f = returning(wide_paths(2000, 100, CountedAnnotation()))
+    with pytest.raises(ValueError, match=r"^Too many schema fields: more than 100000$"):
+        quorvil.tool(f)
+    assert 0 < CountedAnnotation.reads < 100_000
+    assert not hasattr(f, "__quorvil__")
+
+
 def test_tool_keeps_the_function_working():
     @quorvil.tool
     def add(a: int, b: int = 1) -> int:
