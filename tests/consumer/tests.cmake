@@ -5,21 +5,8 @@
 set(QUORVIL_CONSUMER_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(QUORVIL_STRICT_C -Wall -Wextra -Werror -pedantic)
 
-# Programs built outside this project must carry the library's sanitizer
-# runtime; Python hosts need ASan's preloaded and are left out under TSan.
-set(quorvil_sanitize_flags "")
-set(quorvil_python_host ${Python3_EXECUTABLE})
-set(quorvil_python_env "")
-if(QUORVIL_SANITIZE STREQUAL "address")
-  set(quorvil_sanitize_flags "-fsanitize=address,undefined")
-  execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libasan.so
-    OUTPUT_VARIABLE quorvil_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(quorvil_python_env LD_PRELOAD=${quorvil_asan_runtime} PYTHONMALLOC=malloc
-    ASAN_OPTIONS=detect_leaks=0:halt_on_error=1)
-elseif(QUORVIL_SANITIZE STREQUAL "thread")
-  set(quorvil_sanitize_flags "-fsanitize=thread")
-  set(quorvil_python_host "")
-endif()
+# quorvil_sanitize_flags, quorvil_python_host and quorvil_python_env come
+# from tests/CMakeLists.txt.
 
 # Install into a temporary prefix, build consumer.c both ways, run both.
 if(QUORVIL_INSTALL)
@@ -64,3 +51,9 @@ if(TARGET quorvil_python AND QUORVIL_SANITIZE STREQUAL "")
     COMMAND bash ${QUORVIL_CONSUMER_DIR}/pip_install.sh ${Python3_EXECUTABLE}
       ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/pip-build)
 endif()
+
+foreach(test consumer_install dlopen_host example_json_roundtrip example_ctypes_host python_package)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES LABELS consumer)
+  endif()
+endforeach()
