@@ -1,75 +1,101 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, lays out CPython 3.14, builds the
-# library, the Python module and the tests, runs them, then runs them again in
-# an AddressSanitizer + UndefinedBehaviorSanitizer build. Fails on any failure
-# or sanitizer report.
+# Runs the tests stage by stage, after installing what is missing and laying
+# out CPython 3.14:
+#
+#   bash scripts/test.sh                  every stage, in this order
+#   bash scripts/test.sh release asan     only the stages named
+#
+#   release   Release build in build/: ctest runs the C++ suites, the pytest
+#             suites and the consumer checks (install, pip install, examples)
+#   asan      the same in an ASan + UBSan build (build-asan/)
+#   tsan      the C face from 8 threads under ThreadSanitizer (build-tsan/)
+#   valgrind  memcheck on the C tests, a few core tests and the fuzz corpus
+#             replays, in the release build
+#   fuzz      each libFuzzer target for 20 s on its seed corpus (build-fuzz/)
+#   wheel     scripts/wheel.sh, then the wheel installed into a fresh venv runs
+#             the README's doctests and the stubs check
+#
+# A failing stage does not stop the ones after it; every stage prints its time
+# and the last line sums up. The exit status is non-zero when a stage failed.
+# scripts/clean.sh removes the build folders.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
+
+all_stages=(release asan tsan valgrind fuzz wheel)
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
+for stage in "${stages[@]}"; do
+  [[ " ${all_stages[*]} " == *" $stage "* ]] || {
+    echo "test.sh: unknown stage '$stage'; stages: ${all_stages[*]}" >&2
+    exit 2
+  }
+done
 
 jobs=$(nproc)
 bash scripts/deps.sh
 PY=$(bash scripts/setup-python.sh | tail -n 1)
 
-configure_and_build() {  # dir, extra cmake args...
-  local dir=$1
+configure_and_build() {  # dir, cmake args... [-- build targets...]
+  local dir=$1 args=() targets=()
   shift
-  cmake -S . -B "$dir" -DPython3_EXECUTABLE="$PY" "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do args+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  cmake -S . -B "$dir" -DPython3_EXECUTABLE="$PY" "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
-run_pytest() {  # build dir, extra env...
-  local dir=$1
-  shift
-  [ -d tests/python ] && compgen -G "tests/python/test_*.py" >/dev/null || return 0
-  env QUORVIL_BUILD_DIR="$root/$dir" PYTHONPATH="$root/$dir/src/lib" "$@" \
-    "$PY" -m pytest -q -p no:cacheprovider tests/python
+# The pytest suites are ctest tests too (label "python", one label per suite),
+# so ctest alone runs everything a build holds.
+stage_release() {
+  configure_and_build build -DCMAKE_BUILD_TYPE=Release
+  ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
-echo "== release build"
-configure_and_build build -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir build --output-on-failure -j "$jobs"
-run_pytest build
+stage_asan() {
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVIL_SANITIZE=address -DQUORVIL_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
 
-echo "== ASan + UBSan build"
-configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORVIL_SANITIZE=address -DQUORVIL_BENCH=OFF
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
-asan_rt=$(g++ -print-file-name=libasan.so)
-run_pytest build-asan LD_PRELOAD="$asan_rt" PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0:halt_on_error=1
-echo "== ThreadSanitizer: the C face from 8 threads"
-step_start=$SECONDS
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIL_SANITIZE=thread \
-  -DQUORVIL_BENCH=OFF -DQUORVIL_PYTHON=OFF >/dev/null
-cmake --build build-tsan -j "$jobs" --target ffi_threads_test
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/ffi_threads_test --gtest_brief=1
-echo "   ThreadSanitizer step: $((SECONDS - step_start)) s"
+stage_tsan() {
+  configure_and_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVIL_SANITIZE=thread \
+    -DQUORVIL_BENCH=OFF -DQUORVIL_PYTHON=OFF -- ffi_threads_test
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/ffi_threads_test --gtest_brief=1
+}
 
-echo "== valgrind memcheck: the C tests, a few core tests and the fuzz corpus replays (release build)"
-step_start=$SECONDS
+fuzz_targets=(parse_roundtrip from_json_parse json_roundtrip to_json_write c_api)
+
 memcheck() {
   QUORVIL_QUICK=1 valgrind -q --error-exitcode=1 --leak-check=full \
     --errors-for-leak-kinds=definite,indirect "$@"
 }
-for test in build/tests/ffi_*_test build/tests/limits_test build/tests/json_reader_test build/tests/parser_test; do
-  echo "   $test"
-  memcheck "$test" --gtest_brief=1
-done
-fuzz_targets=(parse_roundtrip from_json_parse json_roundtrip to_json_write c_api)
-for target in "${fuzz_targets[@]}"; do
-  echo "   fuzz replay $target"
-  memcheck "build/fuzz/fuzz_${target}_replay" "fuzz/corpus/$target"
-done
-echo "   valgrind step: $((SECONDS - step_start)) s"
 
-fuzzer_runtime="$(clang-14 -print-resource-dir 2>/dev/null)/lib/linux/libclang_rt.fuzzer-x86_64.a"
-if command -v clang++-14 >/dev/null && [ -f "$fuzzer_runtime" ]; then
-  echo "== libFuzzer: each target for 20 s on its seed corpus"
-  step_start=$SECONDS
-  CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O2 -g" \
-    -DQUORVIL_FUZZ=ON -DQUORVIL_TESTS=OFF -DQUORVIL_BENCH=OFF -DQUORVIL_PYTHON=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
+stage_valgrind() {
+  local tests=(limits_test json_reader_test parser_test)
+  tests+=($(cd tests/cpp && ls ffi_*_test.cpp | sed 's/\.cpp$//'))
+  local replays=("${fuzz_targets[@]/#/fuzz_}")
+  configure_and_build build -DCMAKE_BUILD_TYPE=Release -- "${tests[@]}" "${replays[@]/%/_replay}"
+  for test in "${tests[@]}"; do
+    echo "   $test"
+    memcheck "build/tests/$test" --gtest_brief=1
+  done
+  for target in "${fuzz_targets[@]}"; do
+    echo "   fuzz replay $target"
+    memcheck "build/fuzz/fuzz_${target}_replay" "fuzz/corpus/$target"
+  done
+}
+
+stage_fuzz() {
+  local runtime
+  runtime="$(clang-14 -print-resource-dir 2>/dev/null)/lib/linux/libclang_rt.fuzzer-x86_64.a"
+  if ! command -v clang++-14 >/dev/null || [ ! -f "$runtime" ]; then
+    echo "clang-14 with libFuzzer not found" >&2
+    return 1
+  fi
+  CC=clang-14 CXX=clang++-14 configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O2 -g" \
+    -DQUORVIL_FUZZ=ON -DQUORVIL_TESTS=OFF -DQUORVIL_BENCH=OFF -DQUORVIL_PYTHON=OFF -- "${fuzz_targets[@]/#/fuzz_}"
   for target in "${fuzz_targets[@]}"; do
     case $target in
       parse_roundtrip | to_json_write) dict=notation.dict ;;
@@ -84,13 +110,48 @@ if command -v clang++-14 >/dev/null && [ -f "$fuzzer_runtime" ]; then
         "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
       tail -n 60 "$log"
       echo "fuzz target $target failed; the input is in build-fuzz/crash-$target-*" >&2
-      exit 1
+      return 1
     fi
     echo "   $target: $(grep -a -m1 -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/ +/ /g')"
     rm -rf "$scratch"
   done
-  echo "   libFuzzer step: $((SECONDS - step_start)) s"
+}
+
+stage_wheel() {
+  bash scripts/wheel.sh
+  bash tests/consumer/wheel_install.sh "$PY" "$root"
+}
+
+duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+summary=() failed=()
+started=$SECONDS
+for stage in "${stages[@]}"; do
+  echo "== $stage"
+  stage_start=$SECONDS
+  # In a subshell with errexit of its own: the first failing command ends the
+  # stage, and the run goes on with the next one.
+  set +e
+  (set -e; "stage_$stage")
+  status=$?
+  set -e
+  took=$(duration $((SECONDS - stage_start)))
+  if [ $status -eq 0 ]; then
+    echo "== $stage passed in $took"
+    summary+=("$stage $took")
+  else
+    echo "== $stage FAILED (exit $status) after $took"
+    summary+=("$stage FAILED $took")
+    failed+=("$stage")
+  fi
+done
+
+total=$(duration $((SECONDS - started)))
+times=$(printf '%s, ' "${summary[@]}")
+times=${times%, }
+if [ ${#failed[@]} -eq 0 ]; then
+  echo "test.sh: all ${#stages[@]} stages passed in $total ($times)"
 else
-  echo "== libFuzzer: skipped (clang-14 with libFuzzer not found)"
+  echo "test.sh: ${#failed[@]} of ${#stages[@]} stages FAILED (${failed[*]}) in $total ($times)"
+  exit 1
 fi
-echo "all test suites passed"
