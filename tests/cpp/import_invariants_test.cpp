@@ -159,18 +159,9 @@ std::size_t check_document(const json::Value& document) {
 
 class RealWorldDocument : public ::testing::TestWithParam<std::string> {};
 
-// The project keeps its own copies of the corpus files; the largest
-// CustomResourceDefinitions are read from the workplace corpus beside the
-// checkout instead, when it is there.
-fs::path corpus_file(const std::string& name) {
-  fs::path own = fs::path(QUORVIL_TEST_DATA) / "realworld" / name;
-  if (fs::exists(own)) return own;
-  return fs::path(QUORVIL_SOURCE_DIR) / ".." / "shared" / "corpus" / "realworld" / name;
-}
-
 TEST_P(RealWorldDocument, ImportsAndCleanLabelsParseBack) {
-  fs::path path = corpus_file(GetParam());
-  if (!fs::exists(path)) GTEST_SKIP() << "corpus file not present: " << path;
+  fs::path path = fs::path(QUORVIL_TEST_DATA) / "realworld" / GetParam();
+  ASSERT_TRUE(fs::exists(path)) << path;
   std::string text = read_file(path);
   ASSERT_FALSE(text.empty()) << path;
   json::Value document = read_document(text);

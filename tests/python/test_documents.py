@@ -6,6 +6,7 @@ import collections.abc
 import json
 import math
 import pathlib
+import re
 
 import pytest
 
@@ -70,6 +71,15 @@ def test_to_json_builds_new_objects_every_call():
 
 
 REALWORLD = sorted(DATA.rglob("*.json"))
+
+
+def test_every_attributed_folder_holds_its_documents():
+    # The cases below come from what the folders hold: a folder whose files
+    # went missing would drop its cases without a word.
+    folders = re.findall(r"^## `([^`]+)/`", (DATA / "ATTRIBUTION.md").read_text(encoding="utf-8"), re.M)
+    assert folders, "ATTRIBUTION.md names no folder"
+    for folder in folders:
+        assert any((DATA / folder).glob("*.json")), f"no documents in {DATA / folder}"
 
 
 @pytest.mark.parametrize("path", REALWORLD, ids=lambda p: p.name)
