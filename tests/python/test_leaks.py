@@ -4,6 +4,7 @@ times: no references kept, no Python objects left, no memory gained."""
 import collections.abc
 import ctypes
 import gc
+import itertools
 import sys
 
 import pytest
@@ -133,10 +134,10 @@ def watched(args, kwargs):
     return objects + list(MESSAGES)
 
 
-@pytest.mark.parametrize("case, function, args, kwargs, expected", CASES, ids=[c[0] for c in CASES])
-def test_calls_leave_nothing_behind(case, function, args, kwargs, expected):
-    call = make_call(function, args, kwargs, expected)
-    keep = watched(args, kwargs)
+def assert_nothing_left(call, keep=()):
+    """Runs `call` CALLS times after a warm-up and fails when references to
+    the objects in `keep` changed, or Python blocks, heap or resident memory
+    stayed behind."""
     for _ in range(CALLS // 10):  # warm up caches and free lists
         call()
     gc.collect()
@@ -156,16 +157,30 @@ def test_calls_leave_nothing_behind(case, function, args, kwargs, expected):
         assert rss < RSS_LIMIT_KIB, f"{rss} KiB resident gained over {CALLS} calls"
 
 
+@pytest.mark.parametrize("case, function, args, kwargs, expected", CASES, ids=[c[0] for c in CASES])
+def test_calls_leave_nothing_behind(case, function, args, kwargs, expected):
+    assert_nothing_left(make_call(function, args, kwargs, expected), watched(args, kwargs))
+
+
 @pytest.mark.skipif(UNDER_ASAN, reason="ASan replaces malloc; the heap is measured in the plain build")
 def test_heap_measure_sees_a_leak_of_8_bytes_per_call():
     libc = ctypes.CDLL(None)
     libc.malloc.restype = ctypes.c_void_p
     libc.malloc.argtypes = [ctypes.c_size_t]
     libc.free.argtypes = [ctypes.c_void_p]
-    before = heap_kib()
-    blocks = [libc.malloc(8) for _ in range(CALLS)]
+    # The leaked pointers go to a buffer allocated before anything is
+    # measured, so that the heap grows by the leaked blocks alone.
+    kept = (ctypes.c_void_p * (CALLS + CALLS // 10))()
+    count = itertools.count()
+
+    def leak():
+        kept[next(count)] = libc.malloc(8)
+
     try:
-        assert heap_kib() - before >= HEAP_LIMIT_KIB
+        with pytest.raises(AssertionError, match="KiB of heap kept"):
+            assert_nothing_left(leak)
     finally:
-        for block in blocks:
+        for block in kept:
             libc.free(block)
+    # The same calls with each block freed pass every check.
+    assert_nothing_left(lambda: libc.free(libc.malloc(8)))
