@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ast/structured_json.h"
 #include "parser/parser.h"
@@ -54,6 +55,26 @@ TEST(FfiParseStream, MatchesTheMessageListOnChosenTexts) {
       "[DATA]\n|||\n||\n|\n",
   };
   for (const std::string& text : cases) expect_same_as_message_list(text);
+}
+
+// Text that is not UTF-8 gives null, wherever the bad bytes stand: in a cell
+// that the records are written from directly, in a header, or cut short at
+// the end of the text. Beside each, the same text with the bytes replaced,
+// which parses: the null comes from the encoding alone.
+TEST(FfiParseStream, NullForTextThatIsNotUtf8) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"[SCHEMA:T]\na:str\n[DATA]\n\xff\n", "[SCHEMA:T]\na:str\n[DATA]\ny\n"},
+      {"[SCHEMA:T]\na:str\n[DATA]\nok\n\xc0\xaf\n", "[SCHEMA:T]\na:str\n[DATA]\nok\n/\n"},  // overlong
+      {"[SCHEMA:T]\na:str\n[DATA]\n\xed\xa0\x80\n", "[SCHEMA:T]\na:str\n[DATA]\n\xed\x9f\xbf\n"},  // U+D800
+      {"[CALL]\n[get\xe9]\ncity:Paris\n", "[CALL]\n[get\xc3\xa9]\ncity:Paris\n"},
+      {"[SCHEMA:T]\na:str\n[DATA]\nx\n\xe2\x82", "[SCHEMA:T]\na:str\n[DATA]\nx\n\xe2\x82\xac"},  // cut
+  };
+  for (const auto& [bad, good] : cases) {
+    std::unique_ptr<char, Freer> parsed(quorvil_parse(bad.c_str()));
+    EXPECT_EQ(parsed, nullptr) << bad;
+    parsed.reset(quorvil_parse(good.c_str()));
+    EXPECT_NE(parsed, nullptr) << good;
+  }
 }
 
 // Random texts of data blocks, schemas and stray lines, most of which parse:
