@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Lays out Debian's CPython 3.14 (with pytest, hypothesis, pip and
-# scikit-build-core) under .deps/py314 and prints the interpreter path as the
-# last line of stdout:   PY=$(scripts/setup-python.sh | tail -1)
+# Lays out Debian's CPython 3.14 (with pytest, hypothesis, pip,
+# scikit-build-core, and build and auditwheel for scripts/wheel.sh) under
+# .deps/py314 and prints the interpreter path as the last line of stdout:
+#   PY=$(scripts/setup-python.sh | tail -1)
 #
 # The host's stable release has no 3.14, so the packages come from the
 # unstable suite of the host's own Debian mirror. They are unpacked, never
@@ -31,6 +32,7 @@ packages=(
   python3-hypothesis python3-attr python3-sortedcontainers
   python3-pip python3-wheel python3-setuptools
   python3-scikit-build-core python3-pathspec python3-pyproject-metadata
+  python3-build python3-pyproject-hooks python3-auditwheel python3-pyelftools
 )
 # The HTML docs (C API reference under usr/share/doc/python3.14/html/c-api)
 # are a convenience: taken when the suite has them, skipped otherwise.
@@ -120,8 +122,11 @@ ln -sfn ../../../etc/python3.14/sitecustomize.py "$prefix/usr/lib/python3.14/sit
 
 if ! command -v patchelf >/dev/null; then
   note "installing patchelf"
-  run apt-get install -y patchelf \
-    || { run apt-get update && run apt-get install -y patchelf; } \
+  # Installing into the host's system needs root; sudo only when not root.
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  run "${sudo[@]}" apt-get install -y patchelf \
+    || { run "${sudo[@]}" apt-get update && run "${sudo[@]}" apt-get install -y patchelf; } \
     || die "cannot install patchelf"
 fi
 
@@ -139,11 +144,13 @@ import ssl, json, inspect, typing, ctypes, decimal, lzma, bz2, zlib, hashlib, su
 out = subprocess.run([sys.executable, "-c", "import sys; print(sys.prefix)"],
                      check=True, capture_output=True, text=True).stdout.strip()
 assert out == sys.prefix, out
-import hypothesis, pytest, pip, scikit_build_core
+import hypothesis, pytest, pip, scikit_build_core, build, auditwheel
 print(sys.version)
 ' "$prefix/usr" || die "the interpreter cannot import what it needs"
 run "$py" -m pytest --version || die "pytest does not start"
 run "$py" -m pip --version || die "pip does not start"
+run "$py" -m build --version || die "build does not start"
+run "$py" -m auditwheel --version || die "auditwheel does not start"
 
 # Lists and debs are only needed for a layout, which starts from scratch.
 rm -rf "$work"
