@@ -118,8 +118,9 @@ stage_fuzz() {
 }
 
 stage_wheel() {
-  bash scripts/wheel.sh
-  bash tests/consumer/wheel_install.sh "$PY" "$root"
+  local wheel
+  wheel=$(bash scripts/wheel.sh | tail -n 1)
+  bash tests/consumer/wheel_install.sh "$PY" "$wheel" "$root"
 }
 
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
@@ -150,7 +151,7 @@ total=$(duration $((SECONDS - started)))
 times=$(printf '%s, ' "${summary[@]}")
 times=${times%, }
 if [ ${#failed[@]} -eq 0 ]; then
-  echo "test.sh: all ${#stages[@]} stages passed in $total ($times)"
+  echo "test.sh: every stage passed in $total ($times)"
 else
   echo "test.sh: ${#failed[@]} of ${#stages[@]} stages FAILED (${failed[*]}) in $total ($times)"
   exit 1

@@ -1,5 +1,8 @@
 """Finds the built module: QUORVIL_BUILD_DIR names the build directory
-(scripts/test.sh sets it, together with PYTHONPATH=<build>/src/lib)."""
+(ctest sets it, together with PYTHONPATH=<build>/src/lib). With
+QUORVIL_INSTALLED=<directory> instead, the tests take the module that Python
+finds on its own path, which must be the one installed in that directory
+(site-packages of an environment a wheel went into)."""
 
 import ctypes
 import json
@@ -13,18 +16,24 @@ import pytest
 def _module_dir():
     build = os.environ.get("QUORVIL_BUILD_DIR")
     if not build:
-        raise pytest.UsageError("set QUORVIL_BUILD_DIR to the CMake build directory")
+        raise pytest.UsageError("set QUORVIL_BUILD_DIR to the CMake build directory "
+                                "(or QUORVIL_INSTALLED to the directory of an installed module)")
     directory = pathlib.Path(build) / "src" / "lib"
     if not any(directory.glob("quorvil.cpython-314-*.so")):
         raise pytest.UsageError(f"no quorvil module in {directory}: build it first")
     return directory
 
 
-_DIR = str(_module_dir())
-if _DIR not in sys.path:
-    sys.path.insert(0, _DIR)
+_INSTALLED = os.environ.get("QUORVIL_INSTALLED")
+if not _INSTALLED:
+    _DIR = str(_module_dir())
+    if _DIR not in sys.path:
+        sys.path.insert(0, _DIR)
 
 import quorvil  # noqa: E402
+
+if _INSTALLED and pathlib.Path(quorvil.__file__).parent.resolve() != pathlib.Path(_INSTALLED).resolve():
+    raise pytest.UsageError(f"imported {quorvil.__file__}, not the module installed in {_INSTALLED}")
 
 
 def running_under_asan():

@@ -12,7 +12,11 @@ import pytest
 
 import quorvil
 
-STUB = pathlib.Path(__file__).resolve().parents[2] / "src" / "lib" / "quorvil.pyi"
+# The stub installed beside the module (by a wheel or pip) when there is one,
+# the source's otherwise.
+_INSTALLED_STUB = pathlib.Path(quorvil.__file__).with_name("quorvil.pyi")
+STUB = (_INSTALLED_STUB if _INSTALLED_STUB.is_file()
+        else pathlib.Path(__file__).resolve().parents[2] / "src" / "lib" / "quorvil.pyi")
 TREE = ast.parse(STUB.read_text(encoding="utf-8"), filename=str(STUB))
 FUNCTIONS = {node.name: node for node in TREE.body if isinstance(node, ast.FunctionDef)}
 
