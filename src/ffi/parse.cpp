@@ -28,7 +28,7 @@ class StructuredFormWriter final : public quorvil::parser::BlockSink {
     flush();
     first_record_ = true;
   }
-  void data_row(std::span<const std::string_view> cells) override {
+  void data_row(std::string_view, std::span<const std::string_view> cells) override {
     const std::size_t room = quorvil::ast::record_room(cells);
     if (room <= kMaxRowRoom) {
       out_.commit(quorvil::ast::write_record(out_.make_room(room), cells, first_record_));

@@ -35,6 +35,11 @@ class ResultBuffer {
   }
   void commit(const char* end) noexcept { size_ = static_cast<std::size_t>(end - data_); }
 
+  // Room for `capacity` bytes in all (and the NUL), made now.
+  void reserve(std::size_t capacity) {
+    if (capacity_ <= capacity) resize_block(capacity + 1);
+  }
+
   // The NUL-terminated text, from now on the caller's. The block keeps its
   // spare room: shrinking a large block with realloc remaps it to a smaller
   // size, and glibc then serves the next call's block from fresh pages
@@ -50,6 +55,10 @@ class ResultBuffer {
   void grow(std::size_t needed) {
     std::size_t capacity = capacity_ * 2 > needed ? capacity_ * 2 : needed;
     if (capacity < 4096) capacity = 4096;
+    resize_block(capacity);
+  }
+
+  void resize_block(std::size_t capacity) {
     auto* data = static_cast<char*>(std::realloc(data_, capacity));
     if (data == nullptr) throw std::bad_alloc();
     data_ = data;

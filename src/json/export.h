@@ -1,6 +1,9 @@
 #pragma once
-// Messages to the nested JSON document.
+// Messages to the nested JSON document, as a value tree. The document is
+// written by the export in export_writer.h; export_text.h writes it as JSON
+// text and the Python module as Python objects, with no tree in between.
 
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 namespace quorvil::json::exporting {
 
@@ -50,7 +51,7 @@ CellRule rule_for(ast::TypeKind kind) {
   }
 }
 
-Layout schema_layout(const ExportIndexes& indexes, const ast::SchemaBlock& schema) {
+Layout schema_layout(const ExportInput& input, const ast::SchemaBlock& schema) {
   std::vector<PositionSpec> specs;
   specs.reserve(schema.fields.size());
   for (std::uint32_t i = 0; i < schema.fields.size(); ++i) {
@@ -58,13 +59,13 @@ Layout schema_layout(const ExportIndexes& indexes, const ast::SchemaBlock& schem
     Slot slot{i, rule_for(field.field_type.kind), kNoLabel};
     // A parent link field is written as its cell, whatever its type says.
     if (is_link_name(field.name)) slot.rule = CellRule::Json;
-    if (slot.rule == CellRule::Reference) slot.target = indexes.find(field.field_type.label);
+    if (slot.rule == CellRule::Reference) slot.target = input.find(field.field_type.label);
     specs.push_back(PositionSpec{field.name, slot});
   }
   return make_layout(specs);
 }
 
-Layout row_layout(const ExportIndexes& indexes, const std::vector<ast::FunctionParam>& params) {
+Layout row_layout(const ExportInput& input, const std::vector<ast::FunctionParam>& params) {
   std::vector<PositionSpec> specs;
   specs.reserve(params.size());
   for (std::uint32_t i = 0; i < params.size(); ++i) {
@@ -77,35 +78,9 @@ Layout row_layout(const ExportIndexes& indexes, const std::vector<ast::FunctionP
     std::string_view target = is_reference ? std::string_view(param.param_type.label)
                                            : parent_label_of(param.name);
     std::string_view key = is_link_name(param.name) ? target : std::string_view(param.name);
-    specs.push_back(PositionSpec{key, Slot{i, CellRule::Reference, indexes.find(target)}});
+    specs.push_back(PositionSpec{key, Slot{i, CellRule::Reference, input.find(target)}});
   }
   return make_layout(specs);
-}
-
-LabelId intern(ExportIndexes& indexes, std::string_view label) {
-  auto [it, inserted] = indexes.label_ids.try_emplace(label, static_cast<LabelId>(indexes.labels.size()));
-  if (inserted) indexes.labels.push_back(LabelInfo{label, nullptr, {}, false, {}, 0, {}});
-  return it->second;
-}
-
-void collect(ExportIndexes& indexes, const std::vector<ast::AgentMessage>& messages) {
-  for (const auto& message : messages) {
-    if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) {
-      indexes.labels[intern(indexes, schema->label)].schema = schema;
-      indexes.any_schema = true;
-    } else if (const auto* data = std::get_if<ast::DataBlock>(&message)) {
-      if (!data->schema_label) continue;
-      LabelInfo& info = indexes.labels[intern(indexes, *data->schema_label)];
-      info.in_record_index = true;
-      for (const auto& record : data->records) info.records.push_back(&record);
-    } else if (const auto* functions = std::get_if<ast::FunctionsBlock>(&message)) {
-      for (const auto& function : functions->functions) indexes.functions.push_back(&function);
-    } else if (const auto* call = std::get_if<ast::CallBlock>(&message)) {
-      indexes.last_call = call;
-    } else if (const auto* result = std::get_if<ast::ResultBlock>(&message)) {
-      indexes.last_result = result;
-    }
-  }
 }
 
 // The children index: child schemas listed under the parent label each of
@@ -113,31 +88,30 @@ void collect(ExportIndexes& indexes, const std::vector<ast::AgentMessage>& messa
 // the second replacing the first, so keeping the first is the same document.
 // Children without records, or without a field that the lookup of the link
 // position accepts, can never add a key and are dropped here.
-void link_children(ExportIndexes& indexes) {
-  std::vector<std::vector<LabelId>> listed(indexes.labels.size());
-  for (LabelId child = 0; child < indexes.labels.size(); ++child) {
-    const auto* schema = indexes.labels[child].schema;
+void link_children(const ExportInput& input, std::vector<LabelIndex>& labels) {
+  std::vector<std::vector<LabelId>> listed(labels.size());
+  for (LabelId child = 0; child < labels.size(); ++child) {
+    const auto* schema = input.labels[child].schema;
     if (schema == nullptr) continue;
     for (const auto& field : schema->fields) {
       if (!is_link_name(field.name)) continue;
-      LabelId parent = indexes.find(parent_label_of(field.name));
+      LabelId parent = input.find(parent_label_of(field.name));
       if (parent != kNoLabel) listed[parent].push_back(child);
     }
   }
-  for (LabelId parent = 0; parent < indexes.labels.size(); ++parent) {
-    LabelInfo& info = indexes.labels[parent];
-    std::string marker(info.name);
+  for (LabelId parent = 0; parent < labels.size(); ++parent) {
+    LabelIndex& index = labels[parent];
+    std::string marker(input.labels[parent].name);
     marker += '.';
     for (LabelId child : listed[parent]) {
-      const LabelInfo& child_info = indexes.labels[child];
-      if (!child_info.in_record_index) continue;
-      bool seen = std::any_of(info.children.begin(), info.children.end(),
+      if (!input.labels[child].in_record_index) continue;
+      bool seen = std::any_of(index.children.begin(), index.children.end(),
                               [&](const ChildLink& link) { return link.child == child; });
       if (seen) continue;
-      const auto& fields = child_info.schema->fields;
+      const auto& fields = input.labels[child].schema->fields;
       for (std::uint32_t p = 0; p < fields.size(); ++p) {
         if (is_link_name(fields[p].name) && fields[p].name.find(marker) != std::string::npos) {
-          info.children.push_back(ChildLink{child, p});
+          index.children.push_back(ChildLink{child, p});
           break;
         }
       }
@@ -145,33 +119,62 @@ void link_children(ExportIndexes& indexes) {
   }
 }
 
+// The keys of a label's record objects in byte order: its layout keys merged
+// with the labels of its child schemas.
+std::vector<PlanEntry> make_plan(const ExportInput& input, const LabelIndex& index) {
+  std::vector<std::uint32_t> children(index.children.size());
+  std::iota(children.begin(), children.end(), 0u);
+  auto child_name = [&](std::uint32_t c) { return input.labels[index.children[c].child].name; };
+  std::sort(children.begin(), children.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return child_name(a) < child_name(b); });
+  std::vector<PlanEntry> plan;
+  plan.reserve(index.layout.keys.size() + children.size());
+  std::size_t k = 0;
+  std::size_t c = 0;
+  const auto& keys = index.layout.keys;
+  while (k < keys.size() || c < children.size()) {
+    const bool take_key = k < keys.size() && (c == children.size() || keys[k].key <= child_name(children[c]));
+    const bool take_child = c < children.size() && (k == keys.size() || child_name(children[c]) <= keys[k].key);
+    PlanEntry entry;
+    if (take_key) {
+      // The last position of a key wins when the record has every position.
+      entry.full = index.layout.slots[keys[k].first_slot + keys[k].slot_count - 1];
+      entry.key = static_cast<std::uint32_t>(k++);
+    }
+    if (take_child) entry.child = children[c++];
+    plan.push_back(entry);
+  }
+  return plan;
+}
+
 // A label in the record index is top-level unless, with any schema known, it
 // is a child schema or some schema refers to it.
-void choose_top_level(ExportIndexes& indexes) {
-  std::vector<bool> hidden(indexes.labels.size(), false);
-  if (indexes.any_schema) {
-    for (const auto& info : indexes.labels) {
+std::vector<LabelId> choose_top_level(const ExportInput& input) {
+  std::vector<bool> hidden(input.labels.size(), false);
+  if (input.any_schema) {
+    for (const auto& info : input.labels) {
       if (info.schema == nullptr) continue;
       for (const auto& field : info.schema->fields) {
         if (field.field_type.kind != ast::TypeKind::Reference) continue;
-        LabelId target = indexes.find(field.field_type.label);
+        LabelId target = input.find(field.field_type.label);
         if (target != kNoLabel) hidden[target] = true;
       }
     }
-    for (LabelId id = 0; id < indexes.labels.size(); ++id) {
-      const auto* schema = indexes.labels[id].schema;
+    for (LabelId id = 0; id < input.labels.size(); ++id) {
+      const auto* schema = input.labels[id].schema;
       if (schema == nullptr) continue;
       for (const auto& field : schema->fields) {
         if (is_link_name(field.name)) hidden[id] = true;
       }
     }
   }
-  for (LabelId id = 0; id < indexes.labels.size(); ++id) {
-    if (indexes.labels[id].in_record_index && !hidden[id]) indexes.top_level.push_back(id);
+  std::vector<LabelId> top_level;
+  for (LabelId id = 0; id < input.labels.size(); ++id) {
+    if (input.labels[id].in_record_index && !hidden[id]) top_level.push_back(id);
   }
-  std::sort(indexes.top_level.begin(), indexes.top_level.end(), [&](LabelId a, LabelId b) {
-    return indexes.labels[a].name < indexes.labels[b].name;
-  });
+  std::sort(top_level.begin(), top_level.end(),
+            [&](LabelId a, LabelId b) { return input.labels[a].name < input.labels[b].name; });
+  return top_level;
 }
 
 }  // namespace
@@ -181,20 +184,16 @@ std::string_view parent_label_of(std::string_view field_name) {
   return rest.substr(0, rest.find('.'));
 }
 
-ExportIndexes build_export_indexes(const std::vector<ast::AgentMessage>& messages) {
-  ExportIndexes indexes;
-  collect(indexes, messages);
-  for (auto& info : indexes.labels) {
-    info.first_record_id = indexes.record_count;
-    indexes.record_count += static_cast<std::uint32_t>(info.records.size());
-    if (info.schema != nullptr) info.layout = schema_layout(indexes, *info.schema);
+ExportIndexes::ExportIndexes(const ExportInput& in) : input(in), labels(in.labels.size()) {
+  for (LabelId id = 0; id < labels.size(); ++id) {
+    if (const auto* schema = input.labels[id].schema) labels[id].layout = schema_layout(input, *schema);
   }
-  link_children(indexes);
-  choose_top_level(indexes);
-  if (indexes.last_result != nullptr) {
-    indexes.result_layout = row_layout(indexes, indexes.last_result->output_schema);
+  link_children(input, labels);
+  for (LabelId id = 0; id < labels.size(); ++id) {
+    if (input.labels[id].schema != nullptr) labels[id].plan = make_plan(input, labels[id]);
   }
-  return indexes;
+  top_level = choose_top_level(input);
+  if (input.last_result != nullptr) result_layout = row_layout(input, input.last_result->output_schema);
 }
 
 }  // namespace quorvil::json::exporting

@@ -1,20 +1,17 @@
 #pragma once
-// The per-call indexes of the JSON export, built once from the message list.
-// Labels are numbered in order of first appearance, so nothing built from
-// them depends on the walk order of a hash map. Every string_view points into
-// the messages, which must outlive the indexes.
+// The per-call indexes of the JSON export, built once from its input: per
+// label the layout of its record objects, its child schemas and the order in
+// which an object's keys come out; the top-level labels; the layout of result
+// rows. Nothing built here depends on the walk order of a hash map.
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ast/message.h"
+#include "json/export_input.h"
 
 namespace quorvil::json::exporting {
-
-using LabelId = std::uint32_t;
-inline constexpr LabelId kNoLabel = static_cast<LabelId>(-1);
 
 // How the cell at one field or parameter position becomes a JSON value.
 enum class CellRule : std::uint8_t { Int, Float, Json, Reference };
@@ -42,6 +39,17 @@ struct Layout {
   std::vector<std::uint64_t> key_bytes;
 
   std::size_t width() const { return key_bytes.empty() ? 0 : key_bytes.size() - 1; }
+
+  // The slot that writes key `k` for a record of `cells` cells, or null when
+  // the record is too short for every position of the key.
+  const Slot* slot_for(std::size_t k, std::size_t cells) const {
+    const LayoutKey& key = keys[k];
+    for (std::uint32_t i = key.slot_count; i-- > 0;) {
+      const Slot& slot = slots[key.first_slot + i];
+      if (slot.position < cells) return &slot;
+    }
+    return nullptr;
+  }
 };
 
 // A child schema and the position of its link field for one parent label.
@@ -50,37 +58,35 @@ struct ChildLink {
   std::uint32_t position = 0;
 };
 
-struct LabelInfo {
-  std::string_view name;
-  const ast::SchemaBlock* schema = nullptr;  // the last schema with this label
-  Layout layout;                             // when there is a schema
-  bool in_record_index = false;              // some Data message carries the label
-  std::vector<const ast::Record*> records;   // in message order
-  std::uint32_t first_record_id = 0;         // numbering of records across labels
+inline constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
+
+// One key of a record object in output order: a field key, a child array, or
+// both when a child label equals a field name (the child array, when it has
+// members, replaces the field).
+struct PlanEntry {
+  std::uint32_t key = kNone;    // into Layout::keys
+  std::uint32_t child = kNone;  // into LabelIndex::children
+  Slot full;                    // the key's slot for a record as wide as the layout
+};
+
+struct LabelIndex {
+  Layout layout;  // when there is a schema
   // Child schemas with records and a link field for this label, each once,
   // in the order of the children index.
   std::vector<ChildLink> children;
+  std::vector<PlanEntry> plan;  // fields and child arrays in key order
 };
 
 struct ExportIndexes {
-  std::vector<LabelInfo> labels;
-  std::unordered_map<std::string_view, LabelId> label_ids;
-  std::uint32_t record_count = 0;  // records in the record index
-  bool any_schema = false;
+  explicit ExportIndexes(const ExportInput& input);
+
+  const ExportInput& input;
+  std::vector<LabelIndex> labels;  // by LabelId
   std::vector<LabelId> top_level;  // sorted by label bytes
+  Layout result_layout;            // for the rows of the last result
 
-  std::vector<const ast::FunctionDef*> functions;
-  const ast::CallBlock* last_call = nullptr;
-  const ast::ResultBlock* last_result = nullptr;
-  Layout result_layout;  // for the rows of last_result
-
-  LabelId find(std::string_view label) const {
-    auto it = label_ids.find(label);
-    return it == label_ids.end() ? kNoLabel : it->second;
-  }
+  std::string_view name(LabelId label) const { return input.labels[label].name; }
 };
-
-ExportIndexes build_export_indexes(const std::vector<ast::AgentMessage>& messages);
 
 // The label a parent link field names: the text after "@" up to the first ".".
 std::string_view parent_label_of(std::string_view field_name);

@@ -1,8 +1,9 @@
 #pragma once
-// Builds record objects with their references and child records nested.
+// What the export needs to nest records: lookups by first cell and by link
+// cell, the current resolution path, and the work budget.
 //
 // Records are identified by their first cell; references and parent links
-// are followed through per-call hash indexes (first cell -> first record,
+// are followed through per-call hash tables (first cell -> first record,
 // link cell -> child records in order) built on first use, so a lookup costs
 // the same whatever the table size.
 //
@@ -21,29 +22,32 @@
 //     kMaxRecordDepth follows no reference (cells keep their own value) and
 //     gets no children. With 63, the records of a document nest at most 127
 //     JSON levels, as deep as the JSON reader accepts.
-//  3. Work. Building a record object costs 1 + (1 + byte length) per cell +
+//  3. Work. Writing a record object costs 1 + (1 + byte length) per cell +
 //     the byte length of the keys of its paired cells + 1 per child schema of
 //     its label. The budget of one call is kWorkFactor times the cost of
-//     building every record of the input once (record index and result rows)
-//     plus kWorkAllowance. Every object built is charged, top-level records
-//     and result rows included; these are always built, while a reference or
-//     child link is followed only while the work spent is below the budget.
-//     Past it references keep the cell's own value and no further children
-//     are added. Objects are built depth first in a fixed order (top-level
-//     labels in key order, records in record order, an object's keys in
-//     ascending order, then its child schemas in children-index order, then
-//     the result rows), so where the budget runs out is deterministic.
+//     writing every record of the input once (record index and result rows)
+//     plus kWorkAllowance. Every object written is charged when it is begun,
+//     top-level records and result rows included; these are always written,
+//     while a reference or child link is followed only while the work spent
+//     is below the budget. Past it references keep the cell's own value and
+//     no further children are added (a child array is written only when its
+//     first child is). Objects are charged in the order the document is
+//     written, depth first: the root's keys in byte order (labels, "call",
+//     "functions", "result"), records in record order, and within an object
+//     its keys in byte order, child arrays among the fields; a field whose
+//     key a child array replaces is not written and costs nothing. So where
+//     the budget runs out is deterministic, and a document whose writing
+//     never reaches the budget is the same whatever the order.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "json/cell_table.h"
 #include "json/export_indexes.h"
-#include "json/value.h"
 
 namespace quorvil::json::exporting {
 
@@ -51,52 +55,76 @@ inline constexpr std::uint32_t kMaxRecordDepth = 63;
 inline constexpr std::uint64_t kWorkFactor = 8;
 inline constexpr std::uint64_t kWorkAllowance = std::uint64_t{1} << 18;
 
-class RecordResolver {
+class Resolution {
  public:
-  explicit RecordResolver(const ExportIndexes& indexes);
+  explicit Resolution(const ExportIndexes& indexes);
 
-  // The record object of record `index` of a label, at depth 1: null when the
-  // label has no schema.
-  Value resolve_record(LabelId label, std::uint32_t index);
+  // The work of writing one record object with `children` child schemas:
+  // what does not depend on the cells' bytes, then all of it.
+  static std::uint64_t shape_cost(const Layout& layout, std::size_t children, std::size_t cells) {
+    std::uint64_t total = 1 + children + cells;
+    if (!layout.key_bytes.empty()) total += layout.key_bytes[std::min(layout.width(), cells)];
+    return total;
+  }
+  static std::uint64_t cost(const Layout& layout, std::size_t children, Cells record) {
+    std::uint64_t total = shape_cost(layout, children, record.size());
+    for (std::string_view cell : record) total += cell.size();
+    return total;
+  }
 
-  // A row object of the last result.
-  Value resolve_row(const ast::Record& row);
-
+  void charge(std::uint64_t work) { spent_ += work; }
+  bool budget_left() const { return spent_ < budget_; }
+  bool may_nest(std::uint32_t depth) const { return depth < kMaxRecordDepth && spent_ < budget_; }
   std::uint64_t work_spent() const { return spent_; }
   std::uint64_t work_budget() const { return budget_; }
 
+  // About the size of the document's JSON text when every record is written
+  // once: the work of a record object counts its keys and cells; each cell
+  // adds its quotes, colon and comma on top.
+  std::uint64_t text_estimate() const { return plain_ + 4 * cells_ + 64; }
+
+  bool on_path(LabelId label, std::uint32_t index) const { return on_path_[record_id(label, index)] != 0; }
+  void set_on_path(LabelId label, std::uint32_t index, bool on) {
+    on_path_[record_id(label, index)] = on ? 1 : 0;
+  }
+
+  // The index of the first record of `label` whose first cell is `cell`, or
+  // CellTable::kAbsent.
+  std::uint32_t find_first(LabelId label, std::string_view cell);
+
+  // The records of the child schema of `link` whose link cell is `key`, in
+  // record order; `link` is an entry of the children of `parent`.
+  std::span<const std::uint32_t> find_children(LabelId parent, std::uint32_t link, std::string_view key);
+
  private:
-  using FirstCellMap = std::unordered_map<std::string_view, std::uint32_t>;
   // Child records grouped by link cell: group g holds members[starts[g] ..
   // starts[g + 1]), in record order.
   struct LinkIndex {
-    std::unordered_map<std::string_view, std::uint32_t> groups;
+    CellTable groups;
     std::vector<std::uint32_t> starts;
     std::vector<std::uint32_t> members;
   };
 
-  Value build(LabelId label, std::uint32_t index, std::uint32_t depth);
-  Object fill(const Layout& layout, const ast::Record& record, std::uint32_t depth, std::size_t child_keys);
-  Value cell_value(const Slot& slot, std::string_view cell, std::uint32_t depth);
-  Value follow(LabelId target, std::string_view cell, std::uint32_t depth);
-  void add_children(Object& object, const LabelInfo& info, const ast::Record& record,
-                    std::uint32_t depth);
-
-  bool may_nest(std::uint32_t depth) const { return depth < kMaxRecordDepth && spent_ < budget_; }
-  std::optional<std::uint32_t> find_first(LabelId label, std::string_view cell);
-  std::span<const std::uint32_t> find_children(const ChildLink& link, std::string_view key);
-
-  std::uint64_t cost(const Layout& layout, std::size_t children, const ast::Record& record) const;
-  bool on_path(LabelId label, std::uint32_t index) const {
-    return on_path_[indexes_.labels[label].first_record_id + index] != 0;
+  std::size_t record_id(LabelId label, std::uint32_t index) const {
+    return indexes_.input.labels[label].first_record + index;
   }
+  std::unique_ptr<LinkIndex> make_link_index(const ChildLink& link) const;
 
   const ExportIndexes& indexes_;
   std::uint64_t budget_ = 0;
   std::uint64_t spent_ = 0;
-  std::vector<std::uint8_t> on_path_;  // by record id
-  std::vector<std::unique_ptr<FirstCellMap>> first_cell_;  // by label, built on first lookup
-  std::unordered_map<std::uint64_t, std::unique_ptr<LinkIndex>> links_;  // by (child, position)
+  std::uint64_t plain_ = 0;  // the work of writing every record and row once
+  std::uint64_t cells_ = 0;  // of every record and row
+  std::vector<std::uint8_t> on_path_;                    // by record id
+  // First cells numbered, and the first record of each.
+  struct FirstCells {
+    CellTable cells;
+    std::vector<std::uint32_t> records;  // by cell number
+  };
+
+  std::vector<std::unique_ptr<FirstCells>> first_cell_;  // by label, built on first lookup
+  // By label, then by child link: built on first lookup.
+  std::vector<std::vector<std::unique_ptr<LinkIndex>>> links_;
 };
 
 }  // namespace quorvil::json::exporting

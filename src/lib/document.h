@@ -1,5 +1,6 @@
 #pragma once
-// The JSON document as Python objects: written for to_json, read for from_json.
+// The JSON document as Python objects, read for from_json (to_json writes
+// them through python_sink.h).
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -18,11 +19,6 @@ namespace quorvil::py {
 // JSON text; deeper nesting, a container holding itself included, is an
 // error rather than a walk without end.
 inline constexpr int kMaxDocumentDepth = json::kMaxDepth;
-
-// Dicts (keys inserted in the order the document holds them), lists, int,
-// float, str, bool and None. Null with the interpreter's error set when an
-// object cannot be made.
-Ref document_to_python(const json::Value& document);
 
 // A Python object as a JSON value in document form (objects sorted by key,
 // the last of repeated keys kept), with about the length of its compact JSON

@@ -15,7 +15,7 @@ std::optional<ParseError> read_data_block(LineCursor& lines, const ast::SchemaBl
     if (schema != nullptr && cells.size() != width) return ParseError::schema_mismatch(width, cells.size());
     // Without a schema, the previous row is the best guess at the next width.
     if (schema == nullptr) width = cells.size();
-    sink.data_row(cells);
+    sink.data_row(*line, cells);
     lines.next();
   }
   sink.data_end();

@@ -25,7 +25,7 @@ class MessageList final : public BlockSink {
     data = ast::DataBlock{};
     if (schema_label != nullptr) data.schema_label = *schema_label;
   }
-  void data_row(std::span<const std::string_view> cells) override {
+  void data_row(std::string_view, std::span<const std::string_view> cells) override {
     ast::Record& record = data.records.emplace_back();
     record.reserve(cells.size());
     for (std::string_view cell : cells) record.emplace_back(cell);

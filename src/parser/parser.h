@@ -20,9 +20,10 @@ using Messages = std::vector<ast::AgentMessage>;
 Result<Messages, ParseError> parse(std::string_view text);
 
 // Receives the blocks of a parse in text order. Data blocks arrive row by
-// row as views into the text (a cell "_" as the empty view), valid only
-// during the call, so that a caller that only writes the rows out copies no
-// cell. After an error the sink has seen an unknown part of the text and its
+// row as views into the text (a cell "_" as the empty view), with the row's
+// trimmed line that cut_record (record_reader.h) cuts into those cells, so
+// that a caller that only writes the rows out copies no cell. The cells are
+// valid only during the call; the line, as long as the text. After an error the sink has seen an unknown part of the text and its
 // work is to be dropped.
 class BlockSink {
  public:
@@ -30,7 +31,7 @@ class BlockSink {
   virtual void message(ast::AgentMessage&& message) = 0;
   // A data block; `schema_label` is null for a block without a schema.
   virtual void data_begin(const std::string* schema_label) = 0;
-  virtual void data_row(std::span<const std::string_view> cells) = 0;
+  virtual void data_row(std::string_view line, std::span<const std::string_view> cells) = 0;
   virtual void data_end() = 0;
 
  protected:

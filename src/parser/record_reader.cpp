@@ -70,4 +70,10 @@ void cut_record(std::string_view line, std::vector<std::string_view>& cells) {
   cells.push_back(cell_view(first, end));
 }
 
+std::string_view first_cell(std::string_view line) noexcept {
+  const void* bar = std::memchr(line.data(), '|', line.size());
+  const char* end = bar != nullptr ? static_cast<const char*>(bar) : line.data() + line.size();
+  return cell_view(line.data(), end);
+}
+
 }  // namespace quorvil::parser

@@ -18,4 +18,7 @@ ast::Record read_record(std::string_view line, std::size_t expected_cells);
 // `line`, "_" as the empty view.
 void cut_record(std::string_view line, std::vector<std::string_view>& cells);
 
+// The first of those cells, without cutting the rest.
+std::string_view first_cell(std::string_view line) noexcept;
+
 }  // namespace quorvil::parser

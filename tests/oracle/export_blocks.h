@@ -3,14 +3,14 @@
 // the result.
 
 #include "ast/message.h"
-#include "json/export_resolve.h"
+#include "oracle/export_resolve.h"
 #include "json/value.h"
 
-namespace quorvil::json::exporting {
+namespace quorvil::json::oracle::exporting {
 
 Value function_object(const ast::FunctionDef& function);
 Value call_object(const ast::CallBlock& call);
 // Rows come from the resolver, which nests the records they refer to.
 Value result_object(const ast::ResultBlock& result, RecordResolver& resolver);
 
-}  // namespace quorvil::json::exporting
+}  // namespace quorvil::json::oracle::exporting

@@ -1,11 +1,11 @@
-#include "json/export_blocks.h"
+#include "oracle/export_blocks.h"
 
 #include <string>
 #include <utility>
 
 #include "serializer/serializer.h"
 
-namespace quorvil::json::exporting {
+namespace quorvil::json::oracle::exporting {
 
 Value function_object(const ast::FunctionDef& function) {
   Object inputs;
@@ -58,4 +58,4 @@ Value result_object(const ast::ResultBlock& result, RecordResolver& resolver) {
   return Value(std::move(object));
 }
 
-}  // namespace quorvil::json::exporting
+}  // namespace quorvil::json::oracle::exporting

@@ -1,0 +1,168 @@
+#include "json/export_input.h"
+
+#include <cstring>
+#include <utility>
+#include <variant>
+
+namespace quorvil::json::exporting {
+
+LabelId ExportInput::intern(std::string_view name) {
+  auto [it, inserted] = label_ids_.try_emplace(name, static_cast<LabelId>(labels.size()));
+  if (inserted) labels.push_back(InputLabel{name, nullptr, false, 0, 0});
+  return it->second;
+}
+
+void ExportInput::add_schema(const ast::SchemaBlock& schema) {
+  labels[intern(schema.label)].schema = &schema;
+  any_schema = true;
+}
+
+void ExportInput::add_record(LabelId label, Cells record, std::string_view line) {
+  std::uint64_t bytes = 0;
+  for (std::string_view cell : record) bytes += cell.size();
+  labels[label].cell_bytes += bytes;
+  const auto count = static_cast<std::uint32_t>(record.size());
+  if (line.data() != nullptr) {
+    records.push_back(RecordRef{line.data(), line.size(), count, label});
+    return;
+  }
+  records.push_back(RecordRef{nullptr, cells.size(), count, label});
+  cells.insert(cells.end(), record.begin(), record.end());
+}
+
+std::string_view ExportInput::first_cell(const RecordRef& record) const {
+  if (record.count == 0) return {};
+  if (record.line == nullptr) return cells[record.at];
+  const std::string_view line(record.line, record.at);
+  return parser::first_cell(line);
+}
+
+void ExportInput::set_result(const ast::ResultBlock& result) { last_result = &result; }
+
+void ExportInput::finish() {
+  // Data blocks of one label usually stand together: then the records are
+  // grouped already and only the ranges are set.
+  std::vector<bool> seen(labels.size(), false);
+  bool grouped = true;
+  for (std::size_t i = 0; i < records.size() && grouped; ++i) {
+    const LabelId label = records[i].label;
+    if (i > 0 && records[i - 1].label == label) continue;
+    grouped = !seen[label];
+    seen[label] = true;
+  }
+  for (const RecordRef& record : records) ++labels[record.label].record_count;
+  std::uint32_t next = 0;
+  if (grouped) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (i == 0 || records[i - 1].label != records[i].label) {
+        labels[records[i].label].first_record = static_cast<std::uint32_t>(i);
+      }
+    }
+  } else {
+    // A stable counting sort by label keeps message order within a label.
+    std::vector<std::uint32_t> at(labels.size());
+    for (LabelId id = 0; id < labels.size(); ++id) {
+      labels[id].first_record = next;
+      at[id] = next;
+      next += labels[id].record_count;
+    }
+    std::vector<RecordRef> sorted(records.size());
+    for (const RecordRef& record : records) sorted[at[record.label]++] = record;
+    records = std::move(sorted);
+  }
+  if (last_result != nullptr) {
+    result_rows.reserve(last_result->records.size());
+    for (const auto& row : last_result->records) {
+      result_rows.push_back(RecordRef{nullptr, cells.size(), static_cast<std::uint32_t>(row.size()), kNoLabel});
+      for (const auto& cell : row) cells.emplace_back(cell);
+    }
+  }
+}
+
+ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages) {
+  ExportInput input;
+  std::vector<std::string_view> views;
+  for (const auto& message : messages) {
+    if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) {
+      input.add_schema(*schema);
+    } else if (const auto* data = std::get_if<ast::DataBlock>(&message)) {
+      if (!data->schema_label) continue;
+      const LabelId label = input.intern(*data->schema_label);
+      input.labels[label].in_record_index = true;
+      for (const auto& record : data->records) {
+        views.assign(record.begin(), record.end());
+        input.add_record(label, views);
+      }
+    } else if (const auto* functions = std::get_if<ast::FunctionsBlock>(&message)) {
+      for (const auto& function : functions->functions) input.functions.push_back(&function);
+    } else if (const auto* call = std::get_if<ast::CallBlock>(&message)) {
+      input.last_call = call;
+    } else if (const auto* result = std::get_if<ast::ResultBlock>(&message)) {
+      input.set_result(*result);
+    }
+  }
+  input.finish();
+  return input;
+}
+
+namespace {
+
+// A text holds at most one record per line.
+std::size_t count_lines(std::string_view text) {
+  std::size_t count = 0;
+  for (const char* p = text.data(), *end = p + text.size();
+       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+ExportCollector::ExportCollector(std::string_view text) { input_.records.reserve(count_lines(text) + 1); }
+
+void ExportCollector::message(ast::AgentMessage&& message) {
+  switch (ast::kind_of(message)) {
+    case ast::MessageKind::Data:
+      return;  // data arrives row by row
+    case ast::MessageKind::Schema:
+      input_.add_schema(std::get<ast::SchemaBlock>(kept_.emplace_back(std::move(message))));
+      return;
+    case ast::MessageKind::Functions:
+      for (const auto& function : std::get<ast::FunctionsBlock>(kept_.emplace_back(std::move(message))).functions) {
+        input_.functions.push_back(&function);
+      }
+      return;
+    case ast::MessageKind::Call:
+      input_.last_call = &std::get<ast::CallBlock>(kept_.emplace_back(std::move(message)));
+      return;
+    case ast::MessageKind::Result:
+      input_.set_result(std::get<ast::ResultBlock>(kept_.emplace_back(std::move(message))));
+      return;
+  }
+}
+
+void ExportCollector::data_begin(const std::string* schema_label) {
+  data_label_ = kNoLabel;
+  if (schema_label == nullptr) return;
+  // The parser hands over the label of the schema it delivered last, whose
+  // kept copy already named the label.
+  data_label_ = input_.find(*schema_label);
+  if (data_label_ == kNoLabel) {
+    kept_.emplace_back(ast::DataBlock{*schema_label, {}});
+    data_label_ = input_.intern(*std::get<ast::DataBlock>(kept_.back()).schema_label);
+  }
+  input_.labels[data_label_].in_record_index = true;
+}
+
+void ExportCollector::data_row(std::string_view line, std::span<const std::string_view> cells) {
+  // The line of a row is never null: the parser hands out views of the text.
+  if (data_label_ != kNoLabel) input_.add_record(data_label_, cells, line);
+}
+
+ExportInput& ExportCollector::finish() {
+  input_.finish();
+  return input_;
+}
+
+}  // namespace quorvil::json::exporting

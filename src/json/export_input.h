@@ -1,0 +1,119 @@
+#pragma once
+// What the JSON export reads: the blocks of one text with every record kept
+// as views, no record copied. Filled either straight from the parser
+// (ExportCollector, a parser::BlockSink) or from a message list. Records from
+// the parser are kept as their lines, cut into cells again whenever they are
+// read (cutting is cheap next to writing, and a line costs less memory than
+// its cells); records from messages keep views of their cells, all of them in
+// one vector. Either way the views must outlive the input.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ast/message.h"
+#include "parser/parser.h"
+#include "parser/record_reader.h"
+
+namespace quorvil::json::exporting {
+
+using LabelId = std::uint32_t;
+inline constexpr LabelId kNoLabel = static_cast<LabelId>(-1);
+
+using Cells = std::span<const std::string_view>;
+
+struct RecordRef {
+  const char* line = nullptr;  // the line to cut; null when the cells are stored
+  std::size_t at = 0;          // the line's size, or the index of the first stored cell
+  std::uint32_t count = 0;     // cells
+  LabelId label = kNoLabel;
+};
+
+// Room for the cells of records cut from their lines.
+using CellScratch = std::vector<std::string_view>;
+
+struct InputLabel {
+  std::string_view name;
+  const ast::SchemaBlock* schema = nullptr;  // the last schema with this label
+  bool in_record_index = false;              // some data block carries the label
+  std::uint32_t first_record = 0;            // its records: records[first_record, + record_count)
+  std::uint32_t record_count = 0;
+  std::uint64_t cell_bytes = 0;              // of all its records, for the work budget
+};
+
+class ExportInput {
+ public:
+  std::vector<InputLabel> labels;  // numbered in order of first appearance
+  // After finish(): grouped by label, each label's records in message order.
+  std::vector<RecordRef> records;
+  std::vector<std::string_view> cells;  // of the records that keep theirs
+
+  std::vector<const ast::FunctionDef*> functions;
+  const ast::CallBlock* last_call = nullptr;
+  const ast::ResultBlock* last_result = nullptr;
+  std::vector<RecordRef> result_rows;  // of last_result, cells stored
+  bool any_schema = false;
+
+  const RecordRef& record(LabelId label, std::uint32_t index) const {
+    return records[labels[label].first_record + index];
+  }
+  // The cells of a record; `scratch` holds them when they are cut from the
+  // line, until its next use.
+  Cells cells_of(const RecordRef& record, CellScratch& scratch) const {
+    if (record.line == nullptr) return {cells.data() + record.at, record.count};
+    parser::cut_record(std::string_view(record.line, record.at), scratch);
+    return scratch;
+  }
+  // Its first cell, or the empty view when it has none.
+  std::string_view first_cell(const RecordRef& record) const;
+  LabelId find(std::string_view name) const {
+    auto it = label_ids_.find(name);
+    return it == label_ids_.end() ? kNoLabel : it->second;
+  }
+
+  // Building. `name` must outlive the input.
+  LabelId intern(std::string_view name);
+  void add_schema(const ast::SchemaBlock& schema);
+  // A record with its cells stored, or (`line` given) cut again from its line.
+  void add_record(LabelId label, Cells cells, std::string_view line = {});
+  void set_result(const ast::ResultBlock& result);
+  // Groups the records by label; call once, after the last block.
+  void finish();
+
+ private:
+  std::unordered_map<std::string_view, LabelId> label_ids_;
+};
+
+// The input of a message list, whose strings the views point into.
+ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages);
+
+// Fills an input from the parser's blocks. Blocks other than data blocks are
+// kept (schemas, functions, the call and the result are small); data rows
+// stay views into the parsed text, which must outlive the input.
+class ExportCollector final : public parser::BlockSink {
+ public:
+  // Makes room for every record the text can hold, so that the table is
+  // allocated once instead of growing by copies.
+  explicit ExportCollector(std::string_view text);
+
+  void message(ast::AgentMessage&& message) override;
+  void data_begin(const std::string* schema_label) override;
+  void data_row(std::string_view line, std::span<const std::string_view> cells) override;
+  void data_end() override {}
+
+  // The input, once the parse has succeeded.
+  ExportInput& finish();
+
+ private:
+  ExportInput input_;
+  // Never moves its elements, so views of their strings stay valid.
+  std::deque<ast::AgentMessage> kept_;
+  LabelId data_label_ = kNoLabel;
+};
+
+}  // namespace quorvil::json::exporting

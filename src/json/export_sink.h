@@ -1,0 +1,145 @@
+#pragma once
+// Where the JSON export writes the document: a sink receives it as a stream
+// of events in document order, objects with their keys already in ascending
+// byte order. Three sinks exist: JSON text (quorvil_to_json), Python objects
+// (the module's to_json) and the value tree (json::to_json, for tests and
+// callers that want a tree).
+//
+// A sink provides:
+//
+//   using Key = ...;                       a key made ahead, cheap to write
+//   Key make_key(std::string_view text);   called before any event
+//   void begin_object(); void end_object();
+//   void begin_array();  void end_array();
+//   void key(const Key& key);              before each member's value
+//   void key(std::string_view text);       a key not made ahead
+//   void null(); void boolean(bool value);
+//   void uint_number(std::uint64_t value); void int_number(std::int64_t value);
+//   void float_number(double value);       finite values only
+//   void uint_text(std::string_view);      numbers given by their written
+//   void int_text(std::string_view);       form (see CellForm): a text sink
+//   void float_text(std::string_view);     copies them, others read them
+//   void string(std::string_view text);    UTF-8 in, as far as the input is
+//   bool failed() const;                   the writer stops early once true
+//
+// Nothing in a sink decides what the document holds; the writer
+// (export_writer.h) and the helpers below do, once for all sinks.
+
+#include <concepts>
+#include <cstdint>
+#include <string_view>
+
+#include "json/export_cells.h"
+#include "json/reader.h"
+#include "json/value.h"
+
+namespace quorvil::json {
+
+template <typename S>
+concept DocumentSink = requires(S sink, const S& const_sink, const typename S::Key& key, std::string_view text) {
+  { sink.make_key(text) } -> std::same_as<typename S::Key>;
+  sink.begin_object();
+  sink.end_object();
+  sink.begin_array();
+  sink.end_array();
+  sink.key(key);
+  sink.key(text);
+  sink.null();
+  sink.boolean(true);
+  sink.uint_number(std::uint64_t{0});
+  sink.int_number(std::int64_t{0});
+  sink.float_number(0.0);
+  sink.uint_text(text);
+  sink.int_text(text);
+  sink.float_text(text);
+  sink.string(text);
+  { const_sink.failed() } -> std::same_as<bool>;
+};
+
+// A value tree, replayed. Recursion follows the tree's depth, which the JSON
+// reader bounds for every tree handed here.
+template <DocumentSink Sink>
+void emit_value(Sink& sink, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null:
+      sink.null();
+      return;
+    case Kind::Bool:
+      sink.boolean(value.as_bool());
+      return;
+    case Kind::UInt:
+      sink.uint_number(value.as_uint());
+      return;
+    case Kind::Int:
+      sink.int_number(value.as_int());
+      return;
+    case Kind::Float:
+      sink.float_number(value.as_float());
+      return;
+    case Kind::String:
+      sink.string(value.as_string());
+      return;
+    case Kind::Array:
+      sink.begin_array();
+      for (const Value& item : value.as_array()) emit_value(sink, item);
+      sink.end_array();
+      return;
+    case Kind::Object:
+      sink.begin_object();
+      for (const Member& member : value.as_object()) {
+        sink.key(std::string_view(member.key));
+        emit_value(sink, member.value);
+      }
+      sink.end_object();
+      return;
+  }
+}
+
+// A cell as its reading decided.
+template <DocumentSink Sink>
+void emit_cell(Sink& sink, const CellValue& cell) {
+  switch (cell.form) {
+    case CellForm::String:
+      sink.string(cell.text);
+      return;
+    case CellForm::Null:
+      sink.null();
+      return;
+    case CellForm::True:
+      sink.boolean(true);
+      return;
+    case CellForm::False:
+      sink.boolean(false);
+      return;
+    case CellForm::UIntText:
+      sink.uint_text(cell.text);
+      return;
+    case CellForm::IntText:
+      sink.int_text(cell.text);
+      return;
+    case CellForm::FloatText:
+      sink.float_text(cell.text);
+      return;
+    case CellForm::UInt:
+      sink.uint_number(cell.number.u);
+      return;
+    case CellForm::Int:
+      sink.int_number(cell.number.i);
+      return;
+    case CellForm::Float:
+      sink.float_number(cell.number.d);
+      return;
+    case CellForm::Json:
+      break;
+  }
+  // A JSON string, array or object in a cell is rare next to plain cells;
+  // it is read into a small tree, written out and dropped.
+  auto read_back = read(cell.text, KeyOrder::Sorted);
+  if (read_back) {
+    emit_value(sink, read_back.value());
+  } else {
+    sink.string(cell.text);
+  }
+}
+
+}  // namespace quorvil::json

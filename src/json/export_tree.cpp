@@ -1,0 +1,48 @@
+#include "json/export_tree.h"
+
+#include <charconv>
+#include <utility>
+
+#include "json/export_sink.h"
+
+namespace quorvil::json {
+
+namespace {
+
+template <typename Number>
+Number read_text(std::string_view text) {
+  Number value{};
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+void TreeSink::uint_text(std::string_view text) { place(Value(read_text<std::uint64_t>(text))); }
+void TreeSink::int_text(std::string_view text) { place(Value(read_text<std::int64_t>(text))); }
+void TreeSink::float_text(std::string_view text) { place(Value(read_text<double>(text))); }
+
+void TreeSink::close() {
+  Value value = std::move(open_.back());
+  open_.pop_back();
+  place(std::move(value));
+}
+
+void TreeSink::place(Value value) {
+  if (open_.empty()) {
+    done_ = std::move(value);
+  } else if (open_.back().is_array()) {
+    open_.back().as_array().push_back(std::move(value));
+  } else {
+    open_.back().as_object().emplace_back(std::move(keys_.back()), std::move(value));
+    keys_.pop_back();
+  }
+}
+
+Value to_value(const CellValue& cell) {
+  TreeSink sink;
+  emit_cell(sink, cell);
+  return sink.take();
+}
+
+}  // namespace quorvil::json

@@ -1,0 +1,304 @@
+#pragma once
+// The JSON export: writes the document of an input into a sink, in one pass,
+// depth first and in output order. This is the one place that decides what
+// the document holds; the sinks only say how it is stored.
+//
+// The root object holds each top-level label's records, "functions", "call"
+// and "result"; record objects pair fields with cells by position, follow
+// references and nest child records (export_resolve.h has the limits on
+// cycles, depth and work). Keys come out in ascending byte order: the order
+// of each object's keys is fixed per label before writing (export_indexes.h).
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/export_cells.h"
+#include "json/export_indexes.h"
+#include "json/export_resolve.h"
+#include "json/export_sink.h"
+#include "serializer/serializer.h"
+
+namespace quorvil::json::exporting {
+
+template <DocumentSink Sink>
+class DocumentWriter {
+ public:
+  DocumentWriter(const ExportIndexes& indexes, Sink& sink)
+      : indexes_(indexes), input_(indexes.input), sink_(sink), resolution_(indexes) {
+    layout_keys_.resize(indexes.labels.size());
+    label_keys_.reserve(indexes.labels.size());
+    for (LabelId label = 0; label < indexes.labels.size(); ++label) {
+      label_keys_.push_back(sink.make_key(input_.labels[label].name));
+      for (const auto& key : indexes.labels[label].layout.keys) layout_keys_[label].push_back(sink.make_key(key.key));
+    }
+    for (const auto& key : indexes.result_layout.keys) row_keys_.push_back(sink.make_key(key.key));
+  }
+
+  void write() {
+    sink_.begin_object();
+    for (const RootEntry& entry : root_entries()) {
+      if (sink_.failed()) return;
+      sink_.key(entry.name);
+      switch (entry.what) {
+        case RootEntry::Label:
+          label_array(entry.label);
+          break;
+        case RootEntry::Functions:
+          functions();
+          break;
+        case RootEntry::Call:
+          call_object(*input_.last_call);
+          break;
+        case RootEntry::Result:
+          result_object(*input_.last_result);
+          break;
+      }
+    }
+    sink_.end_object();
+  }
+
+  std::uint64_t work_spent() const { return resolution_.work_spent(); }
+  std::uint64_t work_budget() const { return resolution_.work_budget(); }
+  std::uint64_t text_estimate() const { return resolution_.text_estimate(); }
+
+ private:
+  using Key = typename Sink::Key;
+
+  struct RootEntry {
+    enum What : std::uint8_t { Label, Functions, Call, Result } what;
+    std::string_view name;
+    LabelId label = kNoLabel;
+  };
+
+  // The root's keys in byte order; "functions", "call" and "result", when
+  // present, replace a label of the same name.
+  std::vector<RootEntry> root_entries() const {
+    std::vector<RootEntry> entries;
+    if (!input_.functions.empty()) entries.push_back(RootEntry{RootEntry::Functions, "functions"});
+    if (input_.last_call != nullptr) entries.push_back(RootEntry{RootEntry::Call, "call"});
+    if (input_.last_result != nullptr) entries.push_back(RootEntry{RootEntry::Result, "result"});
+    const std::size_t fixed = entries.size();
+    for (LabelId label : indexes_.top_level) {
+      const std::string_view name = input_.labels[label].name;
+      auto replaced = std::find_if(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                   [&](const RootEntry& entry) { return entry.name == name; });
+      if (replaced == entries.begin() + static_cast<std::ptrdiff_t>(fixed)) {
+        entries.push_back(RootEntry{RootEntry::Label, name, label});
+      }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RootEntry& a, const RootEntry& b) { return a.name < b.name; });
+    return entries;
+  }
+
+  void label_array(LabelId label) {
+    sink_.begin_array();
+    const std::uint32_t count = input_.labels[label].record_count;
+    for (std::uint32_t i = 0; i < count && !sink_.failed(); ++i) record(label, i, 1);
+    sink_.end_array();
+  }
+
+  // The record object of record `index` of `label`: null without a schema.
+  void record(LabelId label, std::uint32_t index, std::uint32_t depth) {
+    // Each depth has its own scratch: the cells of the records on the path
+    // stay in use while their descendants are written.
+    const Cells cells = input_.cells_of(input_.record(label, index), scratch_[depth]);
+    const LabelIndex& shape = indexes_.labels[label];
+    if (input_.labels[label].schema == nullptr) {
+      resolution_.charge(Resolution::cost(shape.layout, 0, cells));
+      sink_.null();
+      return;
+    }
+    resolution_.charge(Resolution::cost(shape.layout, shape.children.size(), cells));
+    resolution_.set_on_path(label, index, true);
+    sink_.begin_object();
+    const std::vector<Key>& keys = layout_keys_[label];
+    const bool full = cells.size() >= shape.layout.width();
+    for (const PlanEntry& entry : shape.plan) {
+      // A child array with members replaces the field of the same name.
+      if (entry.child != kNone && children(label, entry.child, cells, depth)) continue;
+      if (entry.key == kNone) continue;
+      const Slot* slot = full ? &entry.full : shape.layout.slot_for(entry.key, cells.size());
+      if (slot == nullptr) continue;
+      sink_.key(keys[entry.key]);
+      cell(*slot, cells[slot->position], depth);
+    }
+    sink_.end_object();
+    resolution_.set_on_path(label, index, false);
+  }
+
+  // Writes the key and array of the children of a record through child link
+  // `link` of its label, if it gets at least one child; reports whether.
+  bool children(LabelId label, std::uint32_t link, Cells cells, std::uint32_t depth) {
+    if (!resolution_.may_nest(depth)) return false;
+    const std::string_view own_key = cells.empty() ? std::string_view() : cells.front();
+    const LabelId child = indexes_.labels[label].children[link].child;
+    const auto matches = resolution_.find_children(label, link, own_key);
+    std::size_t i = 0;
+    while (i < matches.size() && resolution_.on_path(child, matches[i])) ++i;
+    if (i == matches.size()) return false;
+    sink_.key(label_keys_[child]);
+    sink_.begin_array();
+    record(child, matches[i], depth + 1);
+    for (++i; i < matches.size(); ++i) {
+      if (!resolution_.budget_left()) break;
+      if (resolution_.on_path(child, matches[i])) continue;
+      record(child, matches[i], depth + 1);
+    }
+    sink_.end_array();
+    return true;
+  }
+
+  void cell(const Slot& slot, std::string_view text, std::uint32_t depth) {
+    CellValue reading;
+    switch (slot.rule) {
+      case CellRule::Int:
+        cell_reading(ast::TypeKind::Int, text, reading);
+        break;
+      case CellRule::Float:
+        cell_reading(ast::TypeKind::Float, text, reading);
+        break;
+      case CellRule::Reference:
+        follow(slot.target, text, depth);
+        return;
+      case CellRule::Json:
+        value_string_reading(text, reading);
+        break;
+    }
+    emit_cell(sink_, reading);
+  }
+
+  // A reference cell: the record it names, or the cell's own value.
+  void follow(LabelId target, std::string_view text, std::uint32_t depth) {
+    if (target != kNoLabel && resolution_.may_nest(depth)) {
+      const std::uint32_t found = resolution_.find_first(target, text);
+      if (found != CellTable::kAbsent && !resolution_.on_path(target, found)) {
+        record(target, found, depth + 1);
+        return;
+      }
+    }
+    CellValue reading;
+    value_string_reading(text, reading);
+    emit_cell(sink_, reading);
+  }
+
+  void result_object(const ast::ResultBlock& result) {
+    sink_.begin_object();
+    sink_.key("data");
+    sink_.begin_array();
+    const Layout& layout = indexes_.result_layout;
+    for (const RecordRef& row : input_.result_rows) {
+      const Cells cells = input_.cells_of(row, scratch_[0]);
+      resolution_.charge(Resolution::cost(layout, 0, cells));
+      sink_.begin_object();
+      for (std::size_t k = 0; k < layout.keys.size(); ++k) {
+        const Slot* slot = layout.slot_for(k, cells.size());
+        if (slot == nullptr) continue;
+        sink_.key(row_keys_[k]);
+        cell(*slot, cells[slot->position], 1);
+      }
+      sink_.end_object();
+    }
+    sink_.end_array();
+    sink_.key("error");
+    if (result.error_message) {
+      sink_.string(*result.error_message);
+    } else {
+      sink_.null();
+    }
+    sink_.key("status");
+    sink_.string(result.status == ast::ResultStatus::Success ? "SUCCESS" : "ERROR");
+    sink_.end_object();
+  }
+
+  void functions() {
+    sink_.begin_array();
+    for (const ast::FunctionDef* function : input_.functions) function_object(*function);
+    sink_.end_array();
+  }
+
+  void function_object(const ast::FunctionDef& function) {
+    sink_.begin_object();
+    sink_.key("description");
+    sink_.string(function.description);
+    sink_.key("inputs");
+    sink_.begin_object();
+    for (std::uint32_t i : by_name_last_wins(function.inputs, [](const auto& p) { return std::string_view(p.name); })) {
+      const ast::FunctionParam& param = function.inputs[i];
+      sink_.key(std::string_view(param.name));
+      sink_.begin_object();
+      sink_.key("required");
+      sink_.boolean(param.required);
+      sink_.key("type");
+      sink_.string(serializer::display(param.param_type));
+      sink_.end_object();
+    }
+    sink_.end_object();
+    sink_.key("name");
+    sink_.string(function.name);
+    sink_.key("outputs");
+    sink_.begin_object();
+    for (std::uint32_t i : by_name_last_wins(function.outputs, [](const auto& p) { return std::string_view(p.name); })) {
+      const ast::FunctionParam& param = function.outputs[i];
+      sink_.key(std::string_view(param.name));
+      sink_.string(serializer::display(param.param_type));
+    }
+    sink_.end_object();
+    sink_.end_object();
+  }
+
+  void call_object(const ast::CallBlock& call) {
+    sink_.begin_object();
+    sink_.key("arguments");
+    sink_.begin_object();
+    // Values stay strings: arguments are never typed.
+    for (std::uint32_t i : by_name_last_wins(call.arguments, [](const auto& a) { return std::string_view(a.first); })) {
+      sink_.key(std::string_view(call.arguments[i].first));
+      sink_.string(call.arguments[i].second);
+    }
+    sink_.end_object();
+    sink_.key("function");
+    sink_.string(call.function_name);
+    sink_.end_object();
+  }
+
+  // Positions of `items` in ascending order of their names; of several with
+  // one name, only the last.
+  template <typename Items, typename Name>
+  static std::vector<std::uint32_t> by_name_last_wins(const Items& items, Name name) {
+    std::vector<std::uint32_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return name(items[a]) < name(items[b]); });
+    std::vector<std::uint32_t> kept;
+    kept.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i + 1 < order.size() && name(items[order[i + 1]]) == name(items[order[i]])) continue;
+      kept.push_back(order[i]);
+    }
+    return kept;
+  }
+
+  const ExportIndexes& indexes_;
+  const ExportInput& input_;
+  Sink& sink_;
+  Resolution resolution_;
+  std::vector<std::vector<Key>> layout_keys_;  // by label, by layout key
+  std::vector<Key> label_keys_;                // by label
+  std::vector<Key> row_keys_;                  // by result layout key
+  std::vector<CellScratch> scratch_ = std::vector<CellScratch>(kMaxRecordDepth + 1);  // by depth
+};
+
+// The whole export of an input into a sink.
+template <DocumentSink Sink>
+void write_document(const ExportInput& input, Sink& sink) {
+  const ExportIndexes indexes(input);
+  DocumentWriter<Sink> writer(indexes, sink);
+  writer.write();
+}
+
+}  // namespace quorvil::json::exporting

@@ -1,0 +1,82 @@
+#pragma once
+// The JSON document as Python objects, built as the export writes it: dicts
+// (keys inserted in the order written, which is ascending byte order), lists,
+// int, float, str, bool and None. No tree of the document exists besides the
+// Python objects themselves.
+//
+// Keys that the export knows ahead (field names, labels) are made once per
+// call, with their hash computed, and shared by every dict of the call; they
+// are dropped with the sink. After the first failure of the interpreter the
+// sink ignores all further events and reports failed(); take() is then null
+// with that error set.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lib/py_ref.h"
+
+namespace quorvil::py {
+
+class PythonSink {
+ public:
+  using Key = PyObject*;  // borrowed from the sink
+
+  PythonSink() = default;
+  PythonSink(const PythonSink&) = delete;
+  PythonSink& operator=(const PythonSink&) = delete;
+  ~PythonSink();
+
+  Key make_key(std::string_view text);
+
+  void begin_object() { open(PyDict_New(), true); }
+  void begin_array() { open(PyList_New(0), false); }
+  void end_object() { close(); }
+  void end_array() { close(); }
+
+  void key(Key key) {
+    if (failed_) return;
+    pending_key_ = Ref::borrow(key);
+  }
+  void key(std::string_view text);
+
+  void null() { place(Py_NewRef(Py_None)); }
+  void boolean(bool value) { place(Py_NewRef(value ? Py_True : Py_False)); }
+  void uint_number(std::uint64_t value) { place(PyLong_FromUnsignedLongLong(value)); }
+  void int_number(std::int64_t value) { place(PyLong_FromLongLong(value)); }
+  void float_number(double value) { place(PyFloat_FromDouble(value)); }
+  void uint_text(std::string_view text);
+  void int_text(std::string_view text);
+  void float_text(std::string_view text);
+  void string(std::string_view text);
+
+  bool failed() const { return failed_; }
+
+  // The document, or null with the interpreter's error set.
+  Ref take();
+
+ private:
+  // An open dict or list, and the key it goes under in its parent (null in
+  // a list or at the top).
+  struct Frame {
+    PyObject* container;
+    PyObject* key;
+    bool is_dict;
+  };
+
+  void open(PyObject* container, bool is_dict);
+  void close();
+  // Takes over `value` (a new reference, or null after a failed call).
+  void place(PyObject* value);
+
+  std::vector<Frame> open_;  // owned references
+  std::vector<Ref> keys_;    // keys made ahead
+  Ref pending_key_;          // the key of the next member of the innermost dict
+  Ref done_;
+  bool failed_ = false;
+};
+
+}  // namespace quorvil::py
