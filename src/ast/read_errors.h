@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "ast/structured_form.h"
+
 namespace quorvil::ast::read_errors {
 
 namespace detail {
@@ -40,18 +42,19 @@ inline std::string duplicate_field(std::string_view field) {
   return detail::concat({"duplicate field `", field, "`"});
 }
 
-inline std::string unknown_message_variant(std::string_view name) {
-  return detail::concat({"unknown variant `", name,
-                         "`, expected one of `Schema`, `Data`, `Functions`, `Call`, `Result`"});
-}
-
-inline std::string unknown_type_variant(std::string_view name) {
-  return detail::concat(
-      {"unknown variant `", name, "`, expected one of `Int`, `Str`, `Float`, `Any`, `Reference`"});
-}
-
-inline std::string unknown_status_variant(std::string_view name) {
-  return detail::concat({"unknown variant `", name, "`, expected `Success` or `Error`"});
+// "unknown variant `X`, expected `A` or `B`" for two variants, "..., expected
+// one of `A`, `B`, `C`" for more, the names in the enum's variant order.
+inline std::string unknown_variant(std::string_view name, const form::EnumShape& expected) {
+  std::string out = detail::concat({"unknown variant `", name, "`, expected "});
+  const auto& variants = expected.variants;
+  if (variants.size() > 2) out.append("one of ");
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    if (i != 0) out.append(variants.size() == 2 ? " or " : ", ");
+    out.push_back('`');
+    out.append(form::text(variants[i]));
+    out.push_back('`');
+  }
+  return out;
 }
 
 // A message kind given as a bare string, e.g. "Schema".

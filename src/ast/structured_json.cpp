@@ -1,12 +1,18 @@
 // Writes messages in the JSON encoding of their structured form straight into
 // the output string: this runs on every parse of the C face, so no value tree
-// is built in between. Keys follow the declared field order of each record.
+// is built in between. The records are walked by their descriptions
+// (ast/structured_form.h), so keys follow the declared field order.
 
 #include "ast/structured_json.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
 
+#include "ast/structured_form.h"
 #include "json/writer.h"
 
 namespace quorvil::ast {
@@ -15,39 +21,39 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// Keys and variant names are plain ASCII with nothing to escape, so their
-// quoted forms are written as literals.
+// Keys and variant names are plain ASCII with nothing to escape: each is
+// written with its quotes (and, as a key, its colon) in one append.
 
-void append_type(std::string& out, const DslType& type) {
-  switch (type.kind) {
-    case TypeKind::Int:
-      out.append(R"("Int")"sv);
-      return;
-    case TypeKind::Str:
-      out.append(R"("Str")"sv);
-      return;
-    case TypeKind::Float:
-      out.append(R"("Float")"sv);
-      return;
-    case TypeKind::Any:
-      out.append(R"("Any")"sv);
-      return;
-    case TypeKind::Reference:
-      out.append(R"({"Reference":[)"sv);
-      json::append_string(out, type.label);
-      out.push_back(',');
-      json::append_string(out, type.field);
-      out.append("]}"sv);
-      return;
-  }
+struct Quoted {
+  char text[32];
+  std::size_t size;
+};
+
+constexpr Quoted quoted(form::Word word, bool as_key) {
+  Quoted q{};
+  const std::string_view name = form::text(word);
+  q.text[q.size++] = '"';
+  for (char c : name) q.text[q.size++] = c;
+  q.text[q.size++] = '"';
+  if (as_key) q.text[q.size++] = ':';
+  return q;
 }
 
-void append_optional_string(std::string& out, const std::optional<std::string>& text) {
-  if (text) {
-    json::append_string(out, *text);
-  } else {
-    out.append("null"sv);
-  }
+template <bool AsKey>
+constexpr auto kQuoted = []() {
+  std::array<Quoted, form::kWordCount> table{};
+  for (std::size_t i = 0; i < form::kWordCount; ++i) table[i] = quoted(static_cast<form::Word>(i), AsKey);
+  return table;
+}();
+
+void append_name(std::string& out, form::Word word) {
+  const Quoted& q = kQuoted<false>[static_cast<std::size_t>(word)];
+  out.append(q.text, q.size);
+}
+
+void append_key(std::string& out, form::Word word) {
+  const Quoted& q = kQuoted<true>[static_cast<std::size_t>(word)];
+  out.append(q.text, q.size);
 }
 
 constexpr std::size_t kMaxRoom = std::size_t{1} << 16;
@@ -96,134 +102,126 @@ void append_cells(std::string& out, const Cells& cells) {
   out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-void append_records(std::string& out, const std::vector<Record>& records) {
+// Every value writer is declared first: they call each other through the
+// templates below.
+template <typename T>
+void write(std::string& out, const std::vector<T>& items);
+template <typename T>
+  requires form::is_record<T>
+void write(std::string& out, const T& record);
+void write(std::string& out, const AgentMessage& message);
+
+void write(std::string& out, const std::string& text) { json::append_string(out, text); }
+
+void write(std::string& out, const std::optional<std::string>& text) {
+  if (text) {
+    json::append_string(out, *text);
+  } else {
+    out.append("null"sv);
+  }
+}
+
+void write(std::string& out, bool flag) { out.append(flag ? "true"sv : "false"sv); }
+
+void write(std::string& out, std::int32_t number) { json::append_int(out, number); }
+
+void write(std::string& out, const Record& record) { append_cells(out, record); }
+
+void write(std::string& out, const Argument& argument) {
   out.push_back('[');
-  bool first_record = true;
-  for (const Record& record : records) {
-    if (!first_record) out.push_back(',');
-    first_record = false;
-    append_cells(out, record);
+  json::append_string(out, argument.first);
+  out.push_back(',');
+  json::append_string(out, argument.second);
+  out.push_back(']');
+}
+
+void write(std::string& out, const DslType& type) {
+  const form::Word name = form::kTypeVariants[static_cast<std::size_t>(type.kind)];
+  if (type.kind != TypeKind::Reference) {
+    append_name(out, name);
+    return;
+  }
+  out.push_back('{');
+  append_key(out, name);
+  out.push_back('[');
+  json::append_string(out, type.label);
+  out.push_back(',');
+  json::append_string(out, type.field);
+  out.append("]}"sv);
+}
+
+void write(std::string& out, ResultStatus status) {
+  append_name(out, form::kStatusVariants[static_cast<std::size_t>(status)]);
+}
+
+template <typename T>
+void write(std::string& out, const std::vector<T>& items) {
+  out.push_back('[');
+  bool first = true;
+  for (const T& item : items) {
+    if (!first) out.push_back(',');
+    first = false;
+    write(out, item);
   }
   out.push_back(']');
 }
 
-void append_params(std::string& out, const std::vector<FunctionParam>& params) {
-  out.push_back('[');
-  bool first = true;
-  for (const FunctionParam& p : params) {
-    if (!first) out.push_back(',');
-    first = false;
-    out.append(R"({"name":)"sv);
-    json::append_string(out, p.name);
-    out.append(R"(,"param_type":)"sv);
-    append_type(out, p.param_type);
-    out.append(p.required ? R"(,"required":true})"sv : R"(,"required":false})"sv);
-  }
-  out.push_back(']');
+// The fields of a record with index in [from, to), each as key and value,
+// a comma before each but the record's first.
+template <typename T>
+  requires form::is_record<T>
+void write_fields(std::string& out, const T& record, std::size_t from, std::size_t to) {
+  std::size_t i = 0;
+  form::for_each_field<T>([&](const auto& field) {
+    if (i >= from && i < to) {
+      if (i != 0) out.push_back(',');
+      append_key(out, field.key);
+      write(out, record.*field.member);
+    }
+    return ++i < to;
+  });
 }
 
-void append_block(std::string& out, const SchemaBlock& b) {
-  out.append(R"({"Schema":{"id":)"sv);
-  json::append_int(out, b.id);
-  out.append(R"(,"label":)"sv);
-  json::append_string(out, b.label);
-  out.append(R"(,"fields":[)"sv);
-  bool first = true;
-  for (const SchemaField& f : b.fields) {
-    if (!first) out.push_back(',');
-    first = false;
-    out.append(R"({"name":)"sv);
-    json::append_string(out, f.name);
-    out.append(R"(,"field_type":)"sv);
-    append_type(out, f.field_type);
-    out.push_back('}');
-  }
-  out.append("]}}"sv);
+template <typename T>
+  requires form::is_record<T>
+void write(std::string& out, const T& record) {
+  out.push_back('{');
+  write_fields(out, record, 0, form::field_count<T>);
+  out.push_back('}');
 }
 
-void append_block(std::string& out, const DataBlock& b) {
-  append_data_begin(out, b.schema_label ? &*b.schema_label : nullptr);
-  bool first = true;
-  for (const Record& record : b.records) {
-    if (!first) out.push_back(',');
-    first = false;
-    append_cells(out, record);
-  }
-  append_data_end(out);
+void write(std::string& out, const AgentMessage& message) {
+  out.push_back('{');
+  append_key(out, form::kMessageVariants[message.index()]);
+  std::visit([&out](const auto& block) { write(out, block); }, message);
+  out.push_back('}');
 }
 
-void append_block(std::string& out, const FunctionsBlock& b) {
-  out.append(R"({"Functions":{"functions":[)"sv);
-  bool first = true;
-  for (const FunctionDef& f : b.functions) {
-    if (!first) out.push_back(',');
-    first = false;
-    out.append(R"({"name":)"sv);
-    json::append_string(out, f.name);
-    out.append(R"(,"description":)"sv);
-    json::append_string(out, f.description);
-    out.append(R"(,"inputs":)"sv);
-    append_params(out, f.inputs);
-    out.append(R"(,"outputs":)"sv);
-    append_params(out, f.outputs);
-    out.push_back('}');
-  }
-  out.append("]}}"sv);
-}
-
-void append_block(std::string& out, const CallBlock& b) {
-  out.append(R"({"Call":{"function_name":)"sv);
-  json::append_string(out, b.function_name);
-  out.append(R"(,"arguments":[)"sv);
-  bool first = true;
-  for (const auto& [key, value] : b.arguments) {
-    if (!first) out.push_back(',');
-    first = false;
-    out.push_back('[');
-    json::append_string(out, key);
-    out.push_back(',');
-    json::append_string(out, value);
-    out.push_back(']');
-  }
-  out.append("]}}"sv);
-}
-
-void append_block(std::string& out, const ResultBlock& b) {
-  out.append(R"({"Result":{"output_schema":)"sv);
-  append_params(out, b.output_schema);
-  out.append(R"(,"records":)"sv);
-  append_records(out, b.records);
-  out.append(b.status == ResultStatus::Success ? R"(,"status":"Success","error_message":)"sv
-                                               : R"(,"status":"Error","error_message":)"sv);
-  append_optional_string(out, b.error_message);
-  out.append("}}"sv);
-}
+// Where the records of a data block stand among its fields: the streamed
+// data message writes the fields before them, the records one by one, then
+// the fields after them.
+constexpr std::size_t kRecordsIndex =
+    form::shape_of<DataBlock>.index_of(form::text(form::Word::records));
+static_assert(kRecordsIndex != form::RecordShape::kNone);
 
 }  // namespace
 
 void append_messages_json(std::string& out, const std::vector<AgentMessage>& messages) {
-  out.push_back('[');
-  bool first = true;
-  for (const AgentMessage& message : messages) {
-    if (!first) out.push_back(',');
-    first = false;
-    append_message_json(out, message);
-  }
-  out.push_back(']');
+  write(out, messages);
 }
 
-void append_message_json(std::string& out, const AgentMessage& message) {
-  std::visit([&out](const auto& block) { append_block(out, block); }, message);
-}
+void append_message_json(std::string& out, const AgentMessage& message) { write(out, message); }
 
 void append_data_begin(std::string& out, const std::string* schema_label) {
-  out.append(R"({"Data":{"schema_label":)"sv);
-  if (schema_label != nullptr) {
-    json::append_string(out, *schema_label);
-  } else {
-    out.append("null"sv);
-  }
-  out.append(R"(,"records":[)"sv);
+  DataBlock head;
+  if (schema_label != nullptr) head.schema_label = *schema_label;
+  out.push_back('{');
+  append_key(out, form::message_variant<DataBlock>());
+  out.push_back('{');
+  write_fields(out, head, 0, kRecordsIndex);
+  if (kRecordsIndex != 0) out.push_back(',');
+  append_key(out, form::Word::records);
+  out.push_back('[');
 }
 
 void append_record(std::string& out, std::span<const std::string_view> cells, bool first) {
@@ -238,6 +236,10 @@ char* write_record(char* out, std::span<const std::string_view> cells, bool firs
   return write_cells(out, cells);
 }
 
-void append_data_end(std::string& out) { out.append("]}}"sv); }
+void append_data_end(std::string& out) {
+  out.push_back(']');
+  write_fields(out, DataBlock{}, kRecordsIndex + 1, form::field_count<DataBlock>);
+  out.append("}}"sv);
+}
 
 }  // namespace quorvil::ast

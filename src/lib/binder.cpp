@@ -7,23 +7,17 @@
 
 #include <cstring>
 
+#include "lib/module_state.h"
 #include "lib/py_ref.h"
 
 namespace quorvil::py {
 
 namespace {
 
-// Interned copies of the parameter names, so that a keyword written in Python
-// source (always interned) matches by pointer. Keyed by the address of the
-// name literal; a full table just means comparing by value.
-struct InternedName {
-  const char* literal;
-  PyObject* object;
-};
-InternedName interned_names[16];
-
+// The interned copy of a parameter name, made on first use and kept in the
+// module state; null when the table is full or the copy cannot be made.
 PyObject* interned(const char* literal) {
-  for (InternedName& entry : interned_names) {
+  for (ModuleState::ParameterName& entry : module_state.parameter_names) {
     if (entry.literal == literal) return entry.object;
     if (entry.literal == nullptr) {
       PyObject* object = PyUnicode_InternFromString(literal);
@@ -31,7 +25,7 @@ PyObject* interned(const char* literal) {
         PyErr_Clear();
         return nullptr;
       }
-      entry = {literal, object};  // kept for the life of the process
+      entry = {literal, object};
       return object;
     }
   }

@@ -1,6 +1,7 @@
 #include "lib/errors.h"
 
 #include "lib/py_ref.h"
+#include "lib/py_utf8.h"
 
 namespace quorvil::py::errors {
 
@@ -9,11 +10,7 @@ namespace {
 // UTF-8 of a str; a lone surrogate is written as its escape rather than
 // failing, since this only ever feeds a message.
 bool append_text(std::string& out, PyObject* str) {
-  Py_ssize_t size = 0;
-  if (const char* data = PyUnicode_AsUTF8AndSize(str, &size)) {
-    out.append(data, static_cast<std::size_t>(size));
-    return true;
-  }
+  if (append_utf8(out, str)) return true;
   PyErr_Clear();
   Ref bytes = Ref::steal(PyUnicode_AsEncodedString(str, "utf-8", "backslashreplace"));
   if (!bytes) {

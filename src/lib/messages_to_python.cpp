@@ -1,29 +1,46 @@
-// Writing stops at the first object that cannot be made; the Ref handles
-// release whatever was built so far.
+// Messages as Python objects, walked by the record descriptions of
+// ast/structured_form.h. Writing stops at the first object that cannot be
+// made; the Ref handles release whatever was built so far.
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <variant>
 
+#include "ast/structured_form.h"
 #include "lib/messages.h"
-#include "lib/names.h"
+#include "lib/module_state.h"
+#include "lib/py_utf8.h"
 
 namespace quorvil::py {
 
 namespace {
 
-using names::Name;
+using ast::form::Word;
 
-Ref str(const std::string& text) {
-  return Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr));
+// Every value maker is declared first: they call each other through the
+// templates below.
+template <typename T>
+Ref value(const std::vector<T>& items);
+template <typename T>
+  requires ast::form::is_record<T>
+Ref value(const T& record);
+Ref value(const ast::AgentMessage& message);
+
+Ref value(const std::string& text) { return Ref::steal(new_str(text)); }
+
+Ref value(const std::optional<std::string>& text) {
+  return text ? value(*text) : Ref::borrow(Py_None);
 }
 
-Ref optional_str(const std::optional<std::string>& text) {
-  return text ? str(*text) : Ref::borrow(Py_None);
-}
+Ref value(bool flag) { return Ref::borrow(flag ? Py_True : Py_False); }
+
+Ref value(std::int32_t number) { return Ref::steal(PyLong_FromLong(number)); }
 
 Ref pair(const std::string& first, const std::string& second) {
-  Ref a = str(first);
+  Ref a = value(first);
   if (!a) return {};
-  Ref b = str(second);
+  Ref b = value(second);
   if (!b) return {};
   PyObject* tuple = PyTuple_New(2);
   if (tuple == nullptr) return {};
@@ -32,131 +49,61 @@ Ref pair(const std::string& first, const std::string& second) {
   return Ref::steal(tuple);
 }
 
-// Sets one key; false (and `dict` emptied) once anything has failed, so a
-// record is written as one chain of `&&`.
-bool put(Ref& dict, Name key, Ref value) {
-  if (!value || PyDict_SetItem(dict.get(), names::object(key), value.get()) < 0) {
-    dict = Ref();
-    return false;
-  }
-  return true;
+Ref value(const ast::Argument& argument) { return pair(argument.first, argument.second); }
+
+Ref name(Word w) { return Ref::borrow(word(w)); }
+
+// A dict with one key; null once anything failed.
+Ref single_key(Word key, Ref item) {
+  if (!item) return {};
+  Ref d = Ref::steal(PyDict_New());
+  if (!d || PyDict_SetItem(d.get(), word(key), item.get()) < 0) return {};
+  return d;
 }
 
-Ref new_dict() { return Ref::steal(PyDict_New()); }
+Ref value(const ast::DslType& type) {
+  const Word variant = ast::form::kTypeVariants[static_cast<std::size_t>(type.kind)];
+  if (type.kind != ast::TypeKind::Reference) return name(variant);
+  return single_key(variant, pair(type.label, type.field));
+}
 
-template <typename T, typename Each>
-Ref list_of(const std::vector<T>& items, Each&& each) {
+Ref value(ast::ResultStatus status) {
+  return name(ast::form::kStatusVariants[static_cast<std::size_t>(status)]);
+}
+
+template <typename T>
+Ref value(const std::vector<T>& items) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
   if (!list) return {};
   for (std::size_t i = 0; i < items.size(); ++i) {
-    Ref item = each(items[i]);
+    Ref item = value(items[i]);
     if (!item) return {};
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
   }
   return list;
 }
 
-Ref records(const std::vector<ast::Record>& rows) {
-  return list_of(rows, [](const ast::Record& row) { return list_of(row, str); });
-}
-
-Ref type(const ast::DslType& t) {
-  switch (t.kind) {
-    case ast::TypeKind::Int:
-      return Ref::steal(names::new_ref(Name::Int));
-    case ast::TypeKind::Str:
-      return Ref::steal(names::new_ref(Name::Str));
-    case ast::TypeKind::Float:
-      return Ref::steal(names::new_ref(Name::Float));
-    case ast::TypeKind::Any:
-      return Ref::steal(names::new_ref(Name::Any));
-    case ast::TypeKind::Reference:
-      break;
-  }
-  Ref d = new_dict();
-  if (d) put(d, Name::Reference, pair(t.label, t.field));
+// A dict keyed in declared field order.
+template <typename T>
+  requires ast::form::is_record<T>
+Ref value(const T& record) {
+  Ref d = Ref::steal(PyDict_New());
+  if (!d) return {};
+  const bool ok = ast::form::for_each_field<T>([&](const auto& field) {
+    Ref item = value(record.*field.member);
+    return item && PyDict_SetItem(d.get(), word(field.key), item.get()) == 0;
+  });
+  if (!ok) return {};
   return d;
 }
 
-Ref status(ast::ResultStatus s) {
-  return Ref::steal(names::new_ref(s == ast::ResultStatus::Success ? Name::Success : Name::Error));
-}
-
-Ref field(const ast::SchemaField& f) {
-  Ref d = new_dict();
-  if (d && put(d, Name::name, str(f.name))) put(d, Name::field_type, type(f.field_type));
-  return d;
-}
-
-Ref param(const ast::FunctionParam& p) {
-  Ref d = new_dict();
-  if (d && put(d, Name::name, str(p.name)) && put(d, Name::param_type, type(p.param_type))) {
-    put(d, Name::required, Ref::borrow(p.required ? Py_True : Py_False));
-  }
-  return d;
-}
-
-Ref function(const ast::FunctionDef& f) {
-  Ref d = new_dict();
-  if (d && put(d, Name::name, str(f.name)) && put(d, Name::description, str(f.description)) &&
-      put(d, Name::inputs, list_of(f.inputs, param))) {
-    put(d, Name::outputs, list_of(f.outputs, param));
-  }
-  return d;
-}
-
-Ref block(const ast::SchemaBlock& b) {
-  Ref d = new_dict();
-  if (d && put(d, Name::id, Ref::steal(PyLong_FromLong(b.id))) && put(d, Name::label, str(b.label))) {
-    put(d, Name::fields, list_of(b.fields, field));
-  }
-  return d;
-}
-
-Ref block(const ast::DataBlock& b) {
-  Ref d = new_dict();
-  if (d && put(d, Name::schema_label, optional_str(b.schema_label))) {
-    put(d, Name::records, records(b.records));
-  }
-  return d;
-}
-
-Ref block(const ast::FunctionsBlock& b) {
-  Ref d = new_dict();
-  if (d) put(d, Name::functions, list_of(b.functions, function));
-  return d;
-}
-
-Ref block(const ast::CallBlock& b) {
-  Ref d = new_dict();
-  if (d && put(d, Name::function_name, str(b.function_name))) {
-    put(d, Name::arguments,
-        list_of(b.arguments, [](const ast::Argument& a) { return pair(a.first, a.second); }));
-  }
-  return d;
-}
-
-Ref block(const ast::ResultBlock& b) {
-  Ref d = new_dict();
-  if (d && put(d, Name::output_schema, list_of(b.output_schema, param)) &&
-      put(d, Name::records, records(b.records)) && put(d, Name::status, status(b.status))) {
-    put(d, Name::error_message, optional_str(b.error_message));
-  }
-  return d;
-}
-
-Ref message(const ast::AgentMessage& m) {
-  // Variant order of AgentMessage matches the first five names.
-  const auto variant = static_cast<Name>(m.index());
-  Ref d = new_dict();
-  if (d) put(d, variant, std::visit([](const auto& b) { return block(b); }, m));
-  return d;
+Ref value(const ast::AgentMessage& message) {
+  return single_key(ast::form::kMessageVariants[message.index()],
+                    std::visit([](const auto& block) { return value(block); }, message));
 }
 
 }  // namespace
 
-Ref messages_to_python(const std::vector<ast::AgentMessage>& messages) {
-  return list_of(messages, message);
-}
+Ref messages_to_python(const std::vector<ast::AgentMessage>& messages) { return value(messages); }
 
 }  // namespace quorvil::py

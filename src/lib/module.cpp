@@ -1,14 +1,14 @@
 // The module object: made once, in the main interpreter only.
 //
 // Single-phase initialisation with no per-module state. The object is kept
-// for the life of the process, so that a later initialisation (after the
-// module was dropped from sys.modules, for instance) returns that same
-// object. Any other interpreter is refused: the functions rely on the str
-// objects made here.
+// for the life of the process (lib/module_state.h), so that a later
+// initialisation (after the module was dropped from sys.modules, for
+// instance) returns that same object. Any other interpreter is refused: the
+// functions rely on the str objects made here.
 
 #include "lib/errors.h"
 #include "lib/functions.h"
-#include "lib/names.h"
+#include "lib/module_state.h"
 #include "lib/py_ref.h"
 
 namespace quorvil::py {
@@ -45,8 +45,6 @@ PyModuleDef definition = {
     nullptr,
 };
 
-PyObject* the_module = nullptr;
-
 // Sets the attribute and appends the name to __all__ (made when missing).
 bool add_function(PyObject* module, PyObject* module_name, PyMethodDef& def) {
   Ref function = Ref::steal(PyCFunction_NewEx(&def, module, module_name));
@@ -65,7 +63,7 @@ bool add_function(PyObject* module, PyObject* module_name, PyMethodDef& def) {
 }
 
 Ref create() {
-  if (!names::create()) return {};
+  if (!create_words()) return {};
   Ref module = Ref::steal(PyModule_Create(&definition));
   if (!module) return {};
   Ref module_name = Ref::steal(PyModule_GetNameObject(module.get()));
@@ -87,10 +85,10 @@ PyMODINIT_FUNC PyInit_quorvil(void) {
       PyErr_SetString(PyExc_ImportError, "module quorvil does not support loading in subinterpreters");
       return nullptr;
     }
-    if (the_module != nullptr) return Py_NewRef(the_module);
+    if (module_state.module != nullptr) return Py_NewRef(module_state.module);
     Ref module = create();
     if (!module) return nullptr;
-    the_module = Py_NewRef(module.get());
+    module_state.module = Py_NewRef(module.get());
     return module.release();
   });
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lib/py_utf8.h"
 #include "lib/py_values.h"
 
 namespace quorvil::py {

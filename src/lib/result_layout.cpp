@@ -6,6 +6,7 @@
 
 #include <charconv>
 
+#include "lib/py_utf8.h"
 #include "lib/py_values.h"
 
 namespace quorvil::py {
@@ -17,8 +18,7 @@ bool make_keys(Columns& columns) {
   if (!columns.keys.empty() || columns.columns.empty()) return true;
   columns.keys.reserve(columns.columns.size());
   for (const Column& column : columns.columns) {
-    Ref key = Ref::steal(PyUnicode_FromStringAndSize(column.name.data(),
-                                                     static_cast<Py_ssize_t>(column.name.size())));
+    Ref key = Ref::steal(new_str(column.name));
     if (!key) {
       columns.keys.clear();
       return false;

@@ -4,6 +4,7 @@
 #include "lib/errors.h"
 #include "lib/functions.h"
 #include "lib/messages.h"
+#include "lib/py_utf8.h"
 #include "lib/text_argument.h"
 #include "serializer/serializer.h"
 

@@ -9,6 +9,7 @@
 
 #include "lib/binder.h"
 #include "lib/functions.h"
+#include "lib/py_utf8.h"
 #include "lib/py_values.h"
 #include "lib/result_layout.h"
 #include "parser/parser.h"
@@ -52,10 +53,9 @@ bool read_stored_text(PyObject* func, StoredText& stored_text) {
   Ref stored = Ref::steal(PyObject_GetAttrString(func, "__quorvil__"));
   if (!stored) return false;
   if (!PyUnicode_Check(stored.get())) return fail_wrong_kind(stored.get(), "PyString");
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(stored.get(), &size);
-  if (data == nullptr) return false;
-  auto parsed = parser::parse(std::string_view(data, static_cast<std::size_t>(size)));
+  std::string_view text;
+  if (!utf8_view(stored.get(), text)) return false;
+  auto parsed = parser::parse(text);
   if (!parsed) {
     errors::value_error(parsed.error().display());
     return false;
@@ -128,7 +128,7 @@ PyObject* py_serialize_result(PyObject*, PyObject* const* args, Py_ssize_t nargs
     }
     std::string text;
     if (!serialize(bound[0], bound[1], std::move(status), std::move(error), text)) return nullptr;
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    return new_str(text);
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "lib/errors.h"
+#include "lib/py_utf8.h"
 
 namespace quorvil::py {
 
@@ -18,16 +19,7 @@ inline bool text_argument(PyObject* value, const char* name, std::string_view& o
     errors::wrong_kind(value, "PyString", name);
     return false;
   }
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(value, &size);
-  if (data == nullptr) return false;
-  out = std::string_view(data, static_cast<std::size_t>(size));
-  return true;
-}
-
-// A new str from UTF-8 the library wrote.
-inline PyObject* new_str(std::string_view text) {
-  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+  return utf8_view(value, out);
 }
 
 }  // namespace quorvil::py

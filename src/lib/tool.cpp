@@ -12,6 +12,7 @@
 #include "lib/binder.h"
 #include "lib/functions.h"
 #include "lib/process_type.h"
+#include "lib/py_utf8.h"
 #include "lib/py_values.h"
 #include "serializer/serializer.h"
 
@@ -71,10 +72,9 @@ bool read_description(PyObject* func, std::string& out) {
     return true;
   }
   if (!PyUnicode_Check(doc.get())) return fail_wrong_kind(doc.get(), "PyString");
-  Py_ssize_t size = 0;
-  const char* data = PyUnicode_AsUTF8AndSize(doc.get(), &size);
-  if (data == nullptr) return false;
-  append_one_line(out, std::string_view(data, static_cast<std::size_t>(size)));
+  std::string_view text;
+  if (!utf8_view(doc.get(), text)) return false;
+  append_one_line(out, text);
   return true;
 }
 
@@ -211,8 +211,7 @@ PyObject* py_tool(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
   return errors::guarded([func]() -> PyObject* {
     std::string text;
     if (!build_text(func, text)) return nullptr;
-    Ref stored =
-        Ref::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+    Ref stored = Ref::steal(new_str(text));
     if (!stored) return nullptr;
     // Set last, so that a failure anywhere before leaves func unchanged.
     if (PyObject_SetAttrString(func, "__quorvil__", stored.get()) < 0) return nullptr;

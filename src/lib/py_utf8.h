@@ -1,0 +1,38 @@
+#pragma once
+// Python str <-> UTF-8, the one way the module does it both ways.
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvil::py {
+
+// The UTF-8 of a str (the caller has checked it is one), valid while the str
+// lives; false with the interpreter's UnicodeEncodeError set when it holds
+// lone surrogates.
+inline bool utf8_view(PyObject* str, std::string_view& out) {
+  Py_ssize_t size = 0;
+  const char* data = PyUnicode_AsUTF8AndSize(str, &size);
+  if (data == nullptr) return false;
+  out = std::string_view(data, static_cast<std::size_t>(size));
+  return true;
+}
+
+// Appends the str's UTF-8; false as utf8_view.
+inline bool append_utf8(std::string& out, PyObject* str) {
+  std::string_view text;
+  if (!utf8_view(str, text)) return false;
+  out.append(text);
+  return true;
+}
+
+// A new str from UTF-8 the library wrote (null with the error set when the
+// bytes are not UTF-8 or memory runs out).
+inline PyObject* new_str(std::string_view text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+}
+
+}  // namespace quorvil::py
