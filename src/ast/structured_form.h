@@ -220,7 +220,8 @@ template <typename T>
 inline constexpr bool is_record<T, std::void_t<decltype(Record<T>::fields)>> = true;
 
 template <typename T>
-inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_const_t<decltype(Record<T>::fields)>>;
+inline constexpr std::size_t field_count =
+    std::tuple_size_v<std::remove_const_t<decltype(Record<T>::fields)>>;
 
 // The record's keys and which may be missing, as plain data for the readers.
 struct RecordShape {
@@ -250,6 +251,7 @@ constexpr auto keys_of() {
 
 template <typename T>
 constexpr std::uint32_t optional_mask_of() {
+  static_assert(field_count<T> <= 32, "the readers keep one bit per field in 32 bits");
   return std::apply(
       [](const auto&... f) {
         std::uint32_t mask = 0;
@@ -266,7 +268,27 @@ inline constexpr auto kKeys = keys_of<T>();
 }  // namespace detail
 
 template <typename T>
-inline constexpr RecordShape shape_of{Record<T>::name, detail::kKeys<T>, detail::optional_mask_of<T>()};
+inline constexpr RecordShape shape_of{Record<T>::name, detail::kKeys<T>,
+                                      detail::optional_mask_of<T>()};
+
+namespace detail {
+
+// Each message variant carries the record named after it ("Schema" carries
+// SchemaBlock): a check that kMessageVariants follows the alternative order.
+constexpr bool message_variants_in_order() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    auto named_after = [](std::string_view record, std::string_view variant) {
+      return record.size() == variant.size() + 5 && record.starts_with(variant) &&
+             record.ends_with("Block");
+    };
+    return (named_after(Record<std::variant_alternative_t<I, AgentMessage>>::name,
+                        text(kMessageVariants[I])) &&
+            ...);
+  }(std::make_index_sequence<std::variant_size_v<AgentMessage>>{});
+}
+static_assert(message_variants_in_order());
+
+}  // namespace detail
 
 // Calls each(field) for every field in declared order while it returns true.
 template <typename T, typename Each>

@@ -42,7 +42,9 @@ constexpr Quoted quoted(form::Word word, bool as_key) {
 template <bool AsKey>
 constexpr auto kQuoted = []() {
   std::array<Quoted, form::kWordCount> table{};
-  for (std::size_t i = 0; i < form::kWordCount; ++i) table[i] = quoted(static_cast<form::Word>(i), AsKey);
+  for (std::size_t i = 0; i < form::kWordCount; ++i) {
+    table[i] = quoted(static_cast<form::Word>(i), AsKey);
+  }
   return table;
 }();
 

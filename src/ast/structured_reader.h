@@ -112,7 +112,7 @@ class StructuredReader {
       if (i == form::RecordShape::kNone) return true;  // not a field: skipped unread
       if ((seen >> i) & 1u) return a_.fail(read_errors::duplicate_field(form::text(shape.keys[i])));
       seen |= 1u << i;
-      return form::with_field<T>(i, [&](const auto& field) { return read(value, out.*field.member); });
+      return form::with_field<T>(i, [&](const auto& f) { return read(value, out.*f.member); });
     });
     if (!ok) return false;
     for (std::size_t i = 0; i < shape.keys.size(); ++i) {

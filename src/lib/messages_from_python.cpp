@@ -70,11 +70,15 @@ class PythonAdapter {
   bool list(PyObject* v, std::vector<T>& out, Each&& each) {
     if (!is_sequence(v) && !PyAnySet_Check(v)) return wrong_kind(v, "Sequence");
     out.clear();
-    if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) out.reserve(static_cast<std::size_t>(Py_SIZE(v)));
+    if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
+      out.reserve(static_cast<std::size_t>(Py_SIZE(v)));
+    }
     return walked(for_each_item(v, each));
   }
 
-  bool pair(PyObject* v, std::string& first, std::string& second) { return two_strings(v, first, second); }
+  bool pair(PyObject* v, std::string& first, std::string& second) {
+    return two_strings(v, first, second);
+  }
 
   bool reference(PyObject* v, std::string& label, std::string& field) {
     return two_strings(v, label, field);
