@@ -1,5 +1,6 @@
 // From-JSON throughput in MB/s of JSON text in: the whole C entry, and its
-// three stages (read, import, write) to show where the time goes.
+// two stages (reading the text into a tape, importing the tape into notation
+// text) to show where the time goes.
 
 #include <benchmark/benchmark.h>
 
@@ -8,9 +9,8 @@
 #include <string>
 
 #include "json/import.h"
-#include "json/reader.h"
+#include "json/tape_reader.h"
 #include "quorvil.h"
-#include "serializer/serializer.h"
 
 namespace {
 
@@ -85,39 +85,30 @@ void run_entry(benchmark::State& state, const std::string& doc) {
 
 void run_read(benchmark::State& state, const std::string& doc) {
   for (auto _ : state) {
-    auto value = quorvil::json::read(doc, quorvil::json::KeyOrder::Sorted);
-    benchmark::DoNotOptimize(value);
+    quorvil::json::Tape tape(doc);
+    if (!quorvil::json::read_tape(doc, tape)) {
+      state.SkipWithError("document does not read");
+      break;
+    }
+    benchmark::DoNotOptimize(tape);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
 
 void run_import(benchmark::State& state, const std::string& doc) {
-  auto value = quorvil::json::read(doc, quorvil::json::KeyOrder::Sorted);
-  if (!value) {
+  quorvil::json::Tape tape(doc);
+  if (!quorvil::json::read_tape(doc, tape)) {
     state.SkipWithError("document does not read");
     return;
   }
   for (auto _ : state) {
-    auto messages = quorvil::json::from_json(value.value(), quorvil::json::import_budget(doc.size())).value();
-    benchmark::DoNotOptimize(messages);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-}
-
-void run_write(benchmark::State& state, const std::string& doc) {
-  auto value = quorvil::json::read(doc, quorvil::json::KeyOrder::Sorted);
-  if (!value) {
-    state.SkipWithError("document does not read");
-    return;
-  }
-  auto messages = quorvil::json::from_json(value.value(), quorvil::json::import_budget(doc.size())).value();
-  for (auto _ : state) {
-    std::string out;
-    out.reserve(doc.size());
-    for (const auto& message : messages) {
-      quorvil::serializer::append_dsl(out, message);
-      out.push_back('\n');
+    auto imported = quorvil::json::import_document(tape, quorvil::json::import_budget(doc.size()));
+    if (!imported) {
+      state.SkipWithError("document does not import");
+      break;
     }
+    std::string out(imported.value().size(), '\0');
+    imported.value().write(out.data());
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
@@ -129,8 +120,6 @@ void BM_FromJsonStage_Read_Flat10k(benchmark::State& s) { run_read(s, flat_doc()
 void BM_FromJsonStage_Read_Orders2k(benchmark::State& s) { run_read(s, orders_doc()); }
 void BM_FromJsonStage_Import_Flat10k(benchmark::State& s) { run_import(s, flat_doc()); }
 void BM_FromJsonStage_Import_Orders2k(benchmark::State& s) { run_import(s, orders_doc()); }
-void BM_FromJsonStage_Write_Flat10k(benchmark::State& s) { run_write(s, flat_doc()); }
-void BM_FromJsonStage_Write_Orders2k(benchmark::State& s) { run_write(s, orders_doc()); }
 
 BENCHMARK(BM_FromJson_Flat10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FromJson_Orders2k)->Unit(benchmark::kMicrosecond);
@@ -138,7 +127,5 @@ BENCHMARK(BM_FromJsonStage_Read_Flat10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FromJsonStage_Read_Orders2k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FromJsonStage_Import_Flat10k)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FromJsonStage_Import_Orders2k)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FromJsonStage_Write_Flat10k)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FromJsonStage_Write_Orders2k)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

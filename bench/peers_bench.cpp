@@ -29,6 +29,7 @@
 
 #include "ast/structured_json.h"
 #include "json/import.h"
+#include "oracle/tree_import.h"
 #include "json/reader.h"
 #include "quorvil.h"
 
@@ -107,7 +108,7 @@ std::optional<DataSet> load(const std::string& name) {
       std::string array;
       quorvil::ast::append_messages_json(
           array,
-          quorvil::json::from_json(document.value(), quorvil::json::import_budget(set.json.size()))
+          quorvil::json::oracle::from_json(document.value(), quorvil::json::import_budget(set.json.size()))
               .value());
       set.messages = split_messages(array);
     }

@@ -1,5 +1,8 @@
-// JSON text -> read -> from_json -> serialize -> parse. The import fails only
-// past its output budget; every record fits its label's schema, and when the
+// JSON text -> import -> parse, with the library's import (a tape read from
+// the text, written straight as notation) held against its tree-based oracle
+// (tests/oracle): both readers accept the same texts, and both imports fail
+// at the same budget or write the same notation. The import fails only past
+// its output budget; every record fits its label's schema, and when the
 // messages keep to the read-back limits, their text must parse back to the
 // same messages.
 
@@ -10,16 +13,30 @@
 #include "fuzz_support.h"
 #include "json/import.h"
 #include "json/reader.h"
+#include "json/tape_reader.h"
+#include "oracle/tree_import.h"
 #include "parser/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quorvil;
   std::string_view text(reinterpret_cast<const char*>(data), size);
+  json::Tape tape(text);
+  const bool tape_read = json::read_tape(text, tape);
   auto document = json::read(text, json::KeyOrder::Sorted);
+  fuzz::check(tape_read == document.ok(), "the tape reader and the tree reader disagree", text);
   if (!document) return 0;
-  const auto imported = json::from_json(document.value(), json::import_budget(size));
-  if (!imported) return 0;
+  const std::size_t budget = json::import_budget(size);
+  auto streamed = json::import_document(tape, budget);
+  const auto imported = json::oracle::from_json(document.value(), budget);
+  fuzz::check(streamed.ok() == imported.ok(), "the import and its oracle disagree on the budget", text);
+  if (!imported) {
+    fuzz::check(streamed.error() == imported.error(), "the import and its oracle fail differently", text);
+    return 0;
+  }
   const auto& messages = imported.value();
+  std::string written(streamed.value().size(), '\0');
+  streamed.value().write(written.data());
+  fuzz::check(written == fuzz::join_dsl(messages), "the import and its oracle write different text", text);
   std::size_t width = 0;
   for (const auto& message : messages) {
     if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) width = schema->fields.size();

@@ -1,76 +1,94 @@
 #include "json/import.h"
 
-#include <string>
-#include <utility>
+#include <span>
+#include <string_view>
 #include <vector>
 
-#include "json/import_cell.h"
 #include "json/import_group.h"
 #include "json/import_nested.h"
 #include "json/import_registry.h"
-#include "json/reader.h"
+#include "json/tape_members.h"
+#include "json/tape_reader.h"
+#include "json/tape_writer.h"
 
 namespace quorvil::json {
 
 namespace {
 
-using ast::AgentMessage;
+using namespace std::string_view_literals;
 
-// A member of a value that may not be an object; absent unless it is one.
-const Value* member_of(const Value* value, std::string_view key) {
-  if (value == nullptr || !value->is_object()) return nullptr;
-  return find(value->as_object(), key);
+// An object's key nodes in key order, kept for several lookups.
+struct SortedObject {
+  const Tape& tape;
+  std::vector<std::uint32_t> keys;
+
+  SortedObject(const Tape& t, std::uint32_t object) : tape(t) {
+    if (!t.is_object(object)) return;
+    Growing<std::uint32_t> scratch;
+    const std::size_t count = sorted_members(t, object, scratch);
+    keys.assign(scratch.data(), scratch.data() + count);
+  }
+  // The value of member `key`, or 0 when absent.
+  std::uint32_t value(std::string_view key) const {
+    const std::uint32_t found = find_member(tape, keys, key);
+    return found != 0 ? found + 1 : 0;
+  }
+};
+
+void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
+  switch (kind) {
+    case ast::TypeKind::Int:
+      out.append("int"sv);
+      return;
+    case ast::TypeKind::Float:
+      out.append("float"sv);
+      return;
+    case ast::TypeKind::Reference:
+      out.push_back('@');
+      out.append(name);
+      out.append(".ID"sv);
+      return;
+    default:
+      out.append("str"sv);
+      return;
+  }
 }
 
-ast::CallBlock import_call(const Value* call) {
-  ast::CallBlock block;
-  const Value* function = member_of(call, "function");
-  block.function_name =
-      function != nullptr && function->is_string() ? function->as_string() : std::string("Unknown");
-  const Value* arguments = member_of(call, "arguments");
-  if (arguments != nullptr && arguments->is_object()) {
-    block.arguments.reserve(arguments->as_object().size());
-    for (const Member& member : arguments->as_object()) {
-      block.arguments.emplace_back(member.key, cell_text(member.value));
-    }
+ast::TypeKind inferred_kind(const Tape& tape, std::uint32_t value) {
+  switch (tape.kind(value)) {
+    case NodeKind::Int:
+      return ast::TypeKind::Int;
+    case NodeKind::Float:
+    case NodeKind::FloatText:
+      return ast::TypeKind::Float;
+    case NodeKind::Object:
+      return ast::TypeKind::Reference;
+    default:
+      return tape.is_object_array(value) ? ast::TypeKind::Reference : ast::TypeKind::Str;
   }
-  return block;
 }
 
-// One result row: a cell per output column, looked up by name in the element.
-ast::Record import_result_row(const Object& element, const std::vector<ast::FunctionParam>& columns,
-                              std::vector<ImportRegistry::Label*>& labels,
-                              ImportRegistry& registry) {
-  ast::Record row;
-  row.reserve(columns.size());
-  // Columns are in key order, like the element's members: one forward walk.
-  auto cursor = element.begin();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    std::string_view name = columns[i].name;
-    while (cursor != element.end() && std::string_view(cursor->key) < name) ++cursor;
-    if (cursor == element.end() || cursor->key != name) {
-      row.emplace_back();
-      continue;
-    }
-    const Value& value = cursor->value;
-    if (value.is_object()) {
-      if (labels[i] == nullptr) labels[i] = &registry.at(name);
-      row.push_back(
-          id_text(extract_nested_record(registry, *labels[i], value.as_object(), nullptr, 1)));
-    } else if (is_object_array(value)) {
-      if (labels[i] == nullptr) labels[i] = &registry.at(name);
-      std::string first;
-      for (const Value& item : value.as_array()) {
-        if (!item.is_object()) continue;
-        std::int64_t id = extract_nested_record(registry, *labels[i], item.as_object(), nullptr, 1);
-        if (first.empty()) first = id_text(id);
-      }
-      row.push_back(std::move(first));
-    } else {
-      row.push_back(cell_text(value));
+void write_id_text(GrowingText& out, std::int64_t id) { out.commit(write_id(out.room(24), id)); }
+
+void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
+  const SortedObject object(tape, call);
+  out.append("[CALL]\n["sv);
+  const std::uint32_t function = object.value("function");
+  out.append(function != 0 && tape.is_string(function) ? tape.text(function) : "Unknown"sv);
+  out.append("]\n"sv);
+  const std::uint32_t arguments = object.value("arguments");
+  if (arguments != 0 && tape.is_object(arguments)) {
+    KeyScratch keys;
+    const std::size_t count = sorted_members(tape, arguments, keys);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t key = keys[i];
+      out.append(tape.text(key));
+      out.push_back(':');
+      append_cell_text(out, tape, key + 1, keys);
+      out.push_back('\n');
     }
   }
-  return row;
+  out.push_back('\n');
 }
 
 // "ERROR" in any ASCII letter case marks a failure.
@@ -85,81 +103,141 @@ bool is_error_status(std::string_view status) {
   return true;
 }
 
-ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
-  ast::ResultBlock block;
-  const Value* status = member_of(result, "status");
-  if (status != nullptr && status->is_string() && is_error_status(status->as_string())) {
-    block.status = ast::ResultStatus::Error;
-  }
-  const Value* error = member_of(result, "error");
-  if (error != nullptr && error->is_string()) block.error_message = error->as_string();
+struct Column {
+  std::string_view name;
+  ImportRegistry::Label* label = nullptr;  // once a nested value needs it
+};
 
-  const Value* data = member_of(result, "data");
-  if (data == nullptr || !data->is_array() || data->as_array().empty()) return block;
-  const Array& items = data->as_array();
+// One result row: a cell per output column, looked up by name in the element.
+// Returns what the row takes as text.
+std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t element,
+                              std::vector<Column>& columns, ImportRegistry& registry) {
+  const ScratchMark mark(registry);
+  Growing<std::uint32_t>& keys = registry.keys();
+  const std::size_t count = sorted_members(tape, element, keys);
+  std::size_t cost = 0;
+  std::size_t cursor = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) out.push_back('|');
+    const std::size_t start = out.size();
+    Column& column = columns[i];
+    // Columns are in key order, like the element's members: one forward walk.
+    while (cursor < count && key_less(tape.text(keys[mark.keys() + cursor]), column.name)) ++cursor;
+    if (cursor < count && tape.text(keys[mark.keys() + cursor]) == column.name) {
+      const std::uint32_t value = keys[mark.keys() + cursor] + 1;
+      if (tape.is_object(value)) {
+        if (column.label == nullptr) column.label = &registry.at(column.name);
+        write_id_text(out, extract_nested_record(registry, *column.label, tape, value, nullptr, 1));
+      } else if (tape.is_object_array(value)) {
+        if (column.label == nullptr) column.label = &registry.at(column.name);
+        bool first = true;
+        const std::uint32_t items = tape.count(value);
+        std::uint32_t item = value + 1;
+        for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
+          if (!tape.is_object(item)) continue;
+          const std::int64_t id = extract_nested_record(registry, *column.label, tape, item, nullptr, 1);
+          if (first) write_id_text(out, id);
+          first = false;
+        }
+      } else {
+        append_cell_text(out, tape, value, keys);
+      }
+    }
+    if (out.size() == start) out.push_back('_');
+    cost += out.size() - start + 1;
+  }
+  out.push_back('\n');
+  return cost;
+}
+
+void import_result(GrowingText& out, const Tape& tape, std::uint32_t result, ImportRegistry& registry) {
+  const SortedObject object(tape, result);
+  const std::uint32_t status = object.value("status");
+  const bool error = status != 0 && tape.is_string(status) && is_error_status(tape.text(status));
+  const std::uint32_t message = object.value("error");
+  const std::uint32_t data = object.value("data");
+  const bool rows = data != 0 && tape.is_array(data) && tape.count(data) != 0;
 
   // The columns come from the first element. When that is no object there
   // are no columns, and every element gives a record without cells, just as
   // a non-object element does after an object.
-  if (items.front().is_object()) {
-    const Object& sample = items.front().as_object();
-    block.output_schema.reserve(sample.size());
-    for (const Member& member : sample) {
-      block.output_schema.push_back({member.key, inferred_type(member.key, member.value), false});
+  out.append("[RESULT]\n["sv);
+  std::vector<Column> columns;
+  if (rows && tape.is_object(data + 1)) {
+    const SortedObject sample(tape, data + 1);
+    columns.reserve(sample.keys.size());
+    for (std::uint32_t key : sample.keys) {
+      if (!columns.empty()) out.push_back('|');
+      const std::string_view name = tape.text(key);
+      out.append(name);
+      out.push_back(':');
+      write_type(out, name, inferred_kind(tape, key + 1));
+      columns.push_back({name});
     }
   }
-  std::vector<ImportRegistry::Label*> labels(block.output_schema.size(), nullptr);
-  block.records.reserve(items.size());
-  for (const Value& item : items) {
-    if (item.is_object() && !block.output_schema.empty()) {
-      block.records.push_back(
-          import_result_row(item.as_object(), block.output_schema, labels, registry));
-      if (!registry.charge(ImportRegistry::row_cost(block.records.back(), 0))) break;
-    } else {
-      block.records.emplace_back();
+  out.append("]\n"sv);
+  if (rows) {
+    const std::uint32_t items = tape.count(data);
+    std::uint32_t item = data + 1;
+    for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
+      if (tape.is_object(item) && !columns.empty()) {
+        if (!registry.charge(import_result_row(out, tape, item, columns, registry))) break;
+      } else {
+        out.push_back('\n');
+      }
     }
   }
-  return block;
+  out.append("[STATUS:str]\n"sv);
+  out.append(error ? "ERROR\n"sv : "SUCCESS\n"sv);
+  out.append("[ERROR:str]\n"sv);
+  if (message != 0 && tape.is_string(message)) {
+    out.append(tape.text(message));
+    out.push_back('\n');
+  }
+  out.push_back('\n');
 }
 
 // Arrays of objects inside one top-level object become groups keyed by the
 // top-level member; its other members are not imported.
-void import_inner_groups(const Object& inner, std::string_view group_key,
-                         const RootScalars& scalars, ImportRegistry& registry) {
-  for (const Member& member : inner) {
-    if (is_object_array(member.value)) {
-      import_record_group(member.key, member.value.as_array(), group_key, scalars, registry);
+void import_inner_groups(ImportRegistry& registry, const Tape& tape, std::uint32_t inner, std::string_view group_key,
+                         const RootScalars& scalars) {
+  const SortedObject object(tape, inner);
+  for (std::uint32_t key : object.keys) {
+    if (tape.is_object_array(key + 1)) {
+      import_record_group(registry, tape.text(key), tape, key + 1, group_key, scalars);
     }
   }
 }
 
-void import_data(const Object& root, ImportRegistry& registry) {
-  const RootScalars scalars(root);
-  for (const Member& member : root) {
+void import_data(const Tape& tape, const SortedObject& root, ImportRegistry& registry) {
+  const RootScalars scalars(tape, root.keys.data(), root.keys.size());
+  for (std::uint32_t key : root.keys) {
     if (registry.exhausted()) return;
-    const Value& value = member.value;
-    if (value.is_object()) {
-      import_inner_groups(value.as_object(), member.key, scalars, registry);
-    } else if (value.is_string()) {
+    const std::uint32_t value = key + 1;
+    const std::string_view name = tape.text(key);
+    if (tape.is_object(value)) {
+      import_inner_groups(registry, tape, value, name, scalars);
+    } else if (tape.is_string(value)) {
       // A string may carry a JSON object as text; anything else it holds is
       // passed over.
-      auto inner = read(value.as_string(), KeyOrder::Sorted);
-      if (inner && inner.value().is_object()) {
-        import_inner_groups(inner.value().as_object(), member.key, scalars, registry);
+      const std::string_view text = tape.text(value);
+      Tape inner(text);
+      if (read_tape(text, inner) && inner.is_object(0)) {
+        import_inner_groups(registry, inner, 0, name, scalars);
       }
-    } else if (is_object_array(value)) {
-      import_record_group(member.key, value.as_array(), member.key, scalars, registry);
+    } else if (tape.is_object_array(value)) {
+      import_record_group(registry, name, tape, value, name, scalars);
     }
   }
 
   // A manifest (apiVersion and kind) also becomes one record of its kind,
   // after all groups: its spec, or the whole root when there is no spec object.
-  if (find(root, "apiVersion") != nullptr) {
-    if (const Value* kind = find(root, "kind")) {
-      std::string_view label = kind->is_string() ? std::string_view(kind->as_string()) : "root";
-      const Value* spec = find(root, "spec");
-      const Object& source = spec != nullptr && spec->is_object() ? spec->as_object() : root;
-      extract_nested_data(label, source, registry);
+  if (root.value("apiVersion") != 0) {
+    if (const std::uint32_t kind = root.value("kind")) {
+      const std::string_view label = tape.is_string(kind) ? tape.text(kind) : "root"sv;
+      const std::uint32_t spec = root.value("spec");
+      const std::uint32_t source = spec != 0 && tape.is_object(spec) ? spec : 0;
+      extract_nested_record(registry, registry.at(label), tape, source, nullptr, 1);
     }
   }
 }
@@ -172,28 +250,42 @@ std::size_t import_budget(std::size_t input_bytes) {
   return input_bytes * kImportBytesPerInputByte + kImportBaseBytes;
 }
 
-Result<std::vector<AgentMessage>, std::string> from_json(const Value& document,
-                                                         std::size_t budget) {
-  std::vector<AgentMessage> messages;
-  if (!document.is_object() || document.as_object().empty()) return messages;
-  const Object& root = document.as_object();
+ImportedText::ImportedText() = default;
+ImportedText::~ImportedText() = default;
+ImportedText::ImportedText(ImportedText&&) noexcept = default;
+ImportedText& ImportedText::operator=(ImportedText&&) noexcept = default;
 
-  if (const Value* call = find(root, "call")) {
-    messages.emplace_back(import_call(call));
-    return messages;
+std::size_t ImportedText::size() const { return head_.size() + (registry_ ? registry_->text_size() : 0); }
+
+char* ImportedText::write(char* out) {
+  if (!head_.empty()) std::memcpy(out, head_.data(), head_.size());
+  out += head_.size();
+  head_.release();
+  if (registry_) out = registry_->write_text(out);
+  registry_.reset();
+  return out;
+}
+
+Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget) {
+  ImportedText text;
+  if (document.size() == 0 || !document.is_object(0) || document.count(0) == 0) return text;
+  const SortedObject root(document, 0);
+
+  if (const std::uint32_t call = root.value("call")) {
+    import_call(text.head_, document, call);
+    return text;
   }
-  ImportRegistry registry(budget);
-  if (const Value* result = find(root, "result")) {
-    messages.emplace_back(import_result(result, registry));
+  text.registry_ = std::make_unique<ImportRegistry>(budget);
+  ImportRegistry& registry = *text.registry_;
+  if (const std::uint32_t result = root.value("result")) {
+    import_result(text.head_, document, result, registry);
   } else {
-    import_data(root, registry);
+    import_data(document, root, registry);
   }
   if (registry.exhausted()) {
-    return fail("Document too large to import: the notation would exceed " +
-                std::to_string(budget) + " bytes");
+    return fail("Document too large to import: the notation would exceed " + std::to_string(budget) + " bytes");
   }
-  registry.emit(messages);
-  return messages;
+  return text;
 }
 
 }  // namespace quorvil::json

@@ -1,14 +1,17 @@
 #pragma once
-// Any JSON document to messages: call and result documents, and data
-// documents flattened into schema and data pairs linked by IDs.
+// Any JSON document to text in the notation: call and result documents, and
+// data documents flattened into schema and data pairs linked by IDs. The
+// document comes as a tape (tape.h), made from JSON text or from Python
+// objects; the text is written as the records are met, without messages in
+// between.
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "ast/message.h"
+#include "core/growing.h"
 #include "core/result.h"
-#include "json/value.h"
+#include "json/tape.h"
 
 namespace quorvil::json {
 
@@ -22,10 +25,31 @@ inline constexpr std::size_t kImportBytesPerInputByte = 16;
 inline constexpr std::size_t kImportBaseBytes = std::size_t{1} << 20;
 std::size_t import_budget(std::size_t input_bytes);
 
-// A document that carries nothing to import gives no messages. Fails only
+class ImportRegistry;
+
+// The text of an import, in pieces: the call or result message, then each
+// label's schema and rows. Each message is followed by a line feed.
+class ImportedText {
+ public:
+  ImportedText();
+  ~ImportedText();
+  ImportedText(ImportedText&&) noexcept;
+  ImportedText& operator=(ImportedText&&) noexcept;
+
+  std::size_t size() const;
+  // Writes size() bytes at `out`, releasing the pieces as they are written;
+  // returns the end. Call once.
+  char* write(char* out);
+
+ private:
+  friend Result<ImportedText, std::string> import_document(const Tape&, std::size_t);
+  GrowingText head_;
+  std::unique_ptr<ImportRegistry> registry_;
+};
+
+// A document that carries nothing to import gives the empty text. Fails only
 // when the notation would exceed `budget` bytes (the error is the text for
-// the caller). Objects of the document must be sorted (document form).
-Result<std::vector<ast::AgentMessage>, std::string> from_json(const Value& document,
-                                                              std::size_t budget);
+// the caller).
+Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget);
 
 }  // namespace quorvil::json

@@ -1,14 +1,12 @@
 #include "json/import_group.h"
 
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "json/import_cell.h"
 #include "json/import_nested.h"
+#include "json/tape_members.h"
+#include "json/tape_writer.h"
 
 namespace quorvil::json {
 
@@ -16,72 +14,69 @@ namespace {
 
 using ast::TypeKind;
 
-// Key order with a first-byte shortcut: keys of one object rarely share
-// their first byte, so most comparisons end before a memcmp call.
-bool key_less(std::string_view a, std::string_view b) {
-  if (!a.empty() && !b.empty() && a[0] != b[0]) {
-    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+TypeKind scalar_type(const Tape& tape, std::uint32_t value) {
+  switch (tape.kind(value)) {
+    case NodeKind::Int:
+      return TypeKind::Int;
+    case NodeKind::Float:
+    case NodeKind::FloatText:
+      return TypeKind::Float;
+    default:
+      return TypeKind::Str;
   }
-  return a < b;
 }
 
-const Member* find_member(const Object& object, std::string_view key) {
-  auto it =
-      std::lower_bound(object.begin(), object.end(), key,
-                       [](const Member& m, std::string_view k) { return key_less(m.key, k); });
-  return it != object.end() && it->key == key ? &*it : nullptr;
+TypeKind inferred_kind(const Tape& tape, std::uint32_t value) {
+  if (tape.is_object(value) || tape.is_object_array(value)) return TypeKind::Reference;
+  return scalar_type(tape, value);
 }
 
-TypeKind scalar_type(const Value& value) {
-  if (value.is_integer()) return TypeKind::Int;
-  if (value.kind() == Kind::Float) return TypeKind::Float;
-  return TypeKind::Str;
+void push_id(CellStack& cells, std::int64_t id) {
+  char buf[24];
+  cells.push({buf, static_cast<std::size_t>(write_id(buf, id) - buf)});
 }
 
-TypeKind inferred_kind(const Value& value) {
-  if (value.is_object() || is_object_array(value)) return TypeKind::Reference;
-  return scalar_type(value);
+std::size_t id_length(std::int64_t id) {
+  char buf[24];
+  return static_cast<std::size_t>(write_id(buf, id) - buf);
 }
 
 // Makes the group's parent record from the root's scalar members other than
-// the group key; returns its ID text, or nothing when there are no such members.
-std::optional<std::string> make_parent_record(std::string_view parent_label,
-                                              std::string_view group_key,
-                                              const RootScalars& scalars,
-                                              ImportRegistry& registry) {
+// the group key; writes its ID text to `id` and returns its length, or 0
+// when there are no such members.
+std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label& parent, std::string_view group_key,
+                               const RootScalars& scalars, char* id) {
   // The group key is among the scalars only when its value is a string that
   // holds a JSON object; it is then left out of the envelope.
-  auto skip = std::lower_bound(scalars.members.begin(), scalars.members.end(), group_key,
-                               [](const Member* m, std::string_view k) { return key_less(m->key, k); });
-  const bool has_skip = skip != scalars.members.end() && (*skip)->key == group_key;
-  const std::size_t skipped = has_skip ? static_cast<std::size_t>(skip - scalars.members.begin())
-                                       : scalars.members.size();
-  const std::size_t envelope = scalars.members.size() - (has_skip ? 1 : 0);
-  if (envelope == 0) return std::nullopt;
+  std::size_t skipped = 0;
+  while (skipped < scalars.size() && key_less(scalars.key(skipped), group_key)) ++skipped;
+  const bool has_skip = skipped < scalars.size() && scalars.key(skipped) == group_key;
+  if (!has_skip) skipped = scalars.size();
+  const std::size_t envelope = scalars.size() - (has_skip ? 1 : 0);
+  if (envelope == 0) return 0;
 
   // Each parent record copies the whole envelope: ask for the room first.
-  std::size_t cost = scalars.cost + 24;
-  if (has_skip) cost -= std::max<std::size_t>(scalars.cells[skipped].size(), 1) + 1;
-  if (!registry.affordable(cost)) return std::nullopt;
+  std::size_t cost = scalars.cost() + 24;
+  if (has_skip) cost -= std::max<std::size_t>(scalars.cell(skipped).size(), 1) + 1;
+  if (!registry.affordable(cost)) return 0;
 
+  const ScratchMark mark(registry);
   std::vector<FieldSpec>& fields = registry.field_stack();
-  const std::size_t base = fields.size();
+  CellStack& cells = registry.cells();
   fields.push_back({"ID", TypeKind::Int});
-  auto& parent = registry.at(parent_label);
-  std::string id = id_text(ImportRegistry::allocate_id(parent));
-  ast::Record row;
-  row.reserve(envelope + 1);
-  row.push_back(id);
-  for (std::size_t i = 0; i < scalars.members.size(); ++i) {
+  const std::size_t length =
+      static_cast<std::size_t>(write_id(id, ImportRegistry::allocate_id(parent)) - id);
+  cells.push({id, length});
+  for (std::size_t i = 0; i < scalars.size(); ++i) {
     if (i == skipped) continue;
-    fields.push_back({scalars.members[i]->key, scalar_type(scalars.members[i]->value)});
-    row.push_back(scalars.cells[i]);
+    fields.push_back({scalars.key(i), scalar_type(scalars.tape(), scalars.value(i))});
+    cells.push(scalars.cell(i));
   }
-  std::vector<std::uint32_t> where;
-  registry.place(parent, std::span(fields).subspan(base), where);
-  fields.resize(base);
-  registry.add_row(parent, std::move(row), where);
-  return id;
+  Growing<std::uint32_t>& where = registry.where();
+  const bool in_order = registry.place(parent, std::span(fields).subspan(mark.fields()), where);
+  registry.add_row(parent, cells, mark.cells(), cells.size() - mark.cells(),
+                   in_order ? nullptr : where.data() + mark.where());
+  return length;
 }
 
 // What fills a group field when an element lacks the member of that name.
@@ -93,142 +88,181 @@ struct GroupField {
   ImportRegistry::Label* label = nullptr;  // the field's label, once a nested value needs it
 };
 
-// A reference cell to the first record of an array of objects; corrected once
-// the array has been extracted if records of its label were made in between.
-struct ArrayCell {
-  std::size_t cell;
-  const Member* member;
-  std::int64_t expected;
-};
-
 }  // namespace
 
-RootScalars::RootScalars(const Object& root) {
-  for (const Member& member : root) {
-    if (member.value.is_array() || member.value.is_object()) continue;
-    members.push_back(&member);
-    cells.push_back(cell_text(member.value));
-    cost += std::max<std::size_t>(cells.back().size(), 1) + 1;
+RootScalars::RootScalars(const Tape& tape, const std::uint32_t* keys, std::size_t count) : tape_(tape) {
+  KeyScratch scratch;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t value = keys[i] + 1;
+    if (tape.is_container(value)) continue;
+    keys_.push_back(keys[i]);
+    const std::size_t start = text_.size();
+    append_cell_text(text_, tape, value, scratch);
+    ends_.push_back(text_.size());
+    lengths_.push_back(text_.size() - start);
+    cost_ += std::max<std::size_t>(text_.size() - start, 1) + 1;
   }
 }
 
-void import_record_group(std::string_view label, const Array& elements, std::string_view group_key,
-                         const RootScalars& scalars, ImportRegistry& registry) {
+void import_record_group(ImportRegistry& registry, std::string_view label, const Tape& tape, std::uint32_t array,
+                         std::string_view group_key, const RootScalars& scalars) {
   std::string parent_label;
   parent_label.reserve(group_key.size() + 7);
   parent_label.append(group_key).append("_parent");
-  std::optional<std::string> parent_id =
-      make_parent_record(parent_label, group_key, scalars, registry);
+  char parent_id_text[24];
+  ImportRegistry::Label* parent = nullptr;
+  std::size_t parent_id_length = 0;
+  {
+    auto& candidate = registry.at(parent_label);
+    parent_id_length = make_parent_record(registry, candidate, group_key, scalars, parent_id_text);
+    if (parent_id_length != 0) parent = &candidate;
+  }
   if (registry.exhausted()) return;
-  std::string parent_field;
-  if (parent_id) parent_field.append("@").append(parent_label).append(".ID");
+  const std::string_view parent_id(parent_id_text, parent_id_length);
 
   // The group's fields come from its first element alone; every row carries
   // them, placed under the label's schema (which they extend when needed).
-  const Object& sample = elements.front().as_object();
   std::vector<GroupField> group;
-  group.reserve(sample.size() + 2);
-  std::vector<FieldSpec>& specs = registry.field_stack();
-  const std::size_t base = specs.size();
-  group.push_back({"ID", Fallback::Id});
-  specs.push_back({"ID", TypeKind::Int});
-  if (parent_id) {
-    group.push_back({parent_field, Fallback::Parent});
-    specs.push_back({parent_field, TypeKind::Int});
-  }
-  const std::size_t first_member_field = group.size();
-  for (const Member& member : sample) {
-    if (member.key == "ID") continue;
-    group.push_back({member.key, Fallback::Empty});
-    specs.push_back({member.key, inferred_kind(member.value)});
-  }
+  std::vector<std::uint32_t> group_where;
+  bool in_order = true;
   auto& own = registry.at(label);
-  std::vector<std::uint32_t> where;
-  registry.place(own, std::span(specs).subspan(base), where);
-  specs.resize(base);
+  {
+    const ScratchMark mark(registry);
+    std::vector<FieldSpec>& specs = registry.field_stack();
+    Growing<std::uint32_t>& keys = registry.keys();
+    const std::uint32_t sample = array + 1;
+    const std::size_t count = sorted_members(tape, sample, keys);
+    group.reserve(count + 2);
+    group.push_back({"ID", Fallback::Id});
+    specs.push_back({"ID", TypeKind::Int});
+    if (parent != nullptr) {
+      const std::string_view field = ImportRegistry::link_field(*parent);
+      group.push_back({field, Fallback::Parent});
+      specs.push_back({field, TypeKind::Int});
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t key = keys[mark.keys() + i];
+      const std::string_view name = tape.text(key);
+      if (name == "ID") continue;
+      group.push_back({name, Fallback::Empty});
+      specs.push_back({name, inferred_kind(tape, key + 1)});
+    }
+    Growing<std::uint32_t>& where = registry.where();
+    in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);
+    if (!in_order) group_where.assign(where.data() + mark.where(), where.data() + where.size());
+  }
+  const std::size_t first_member_field = parent != nullptr ? 2 : 1;
 
-  own.rows.reserve(own.rows.size() + elements.size());
-  std::vector<ArrayCell> arrays;
-  for (const Value& element : elements) {
+  GrowingText own_id;  // the ID text of the element being imported
+  const std::uint32_t elements = tape.count(array);
+  std::uint32_t element = array + 1;
+  for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
     if (registry.exhausted()) return;
-    if (!element.is_object()) continue;
-    const Object& object = element.as_object();
+    if (!tape.is_object(element)) continue;
+    const ScratchMark mark(registry);
+    CellStack& cells = registry.cells();
+    Growing<std::uint32_t>& keys = registry.keys();
+    Growing<ImportRegistry::PendingCell>& pending = registry.pending();
+    const std::size_t count = sorted_members(tape, element, keys);
+    auto members = [&] { return std::span<const std::uint32_t>(keys.data() + mark.keys(), count); };
+    auto order_of = [&](std::uint32_t key) {
+      return static_cast<std::uint32_t>(std::find(members().begin(), members().end(), key) - members().begin());
+    };
 
     // An element's own "ID" is its ID as it stands; the counter only serves
     // elements without one.
-    const Member* own_id_member = find_member(object, "ID");
-    std::string own_id = own_id_member != nullptr ? cell_text(own_id_member->value)
-                                                  : id_text(ImportRegistry::allocate_id(own));
+    own_id.clear();
+    if (const std::uint32_t id_key = find_member(tape, members(), "ID")) {
+      append_cell_text(own_id, tape, id_key + 1, keys);
+    } else {
+      own_id.commit(write_id(own_id.room(24), ImportRegistry::allocate_id(own)));
+    }
 
-    ast::Record row;
-    row.reserve(group.size());
-    arrays.clear();
-    auto cursor = object.begin();
+    // Member fields are in key order, like the element's members, so one
+    // forward walk finds them all.
+    std::size_t cursor = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
       GroupField& field = group[i];
-      const Member* member = nullptr;
+      std::uint32_t member = 0;
+      std::uint32_t order = 0;
       if (i < first_member_field) {
-        member = find_member(object, field.name);
+        member = find_member(tape, members(), field.name);
+        if (member != 0) order = order_of(member);
       } else {
-        // Member fields are in key order, like the element's members, so one
-        // forward walk finds them all; elements shaped like the first one
-        // match at the cursor straight away.
-        if (cursor != object.end() && cursor->key != field.name) {
-          while (cursor != object.end() && key_less(cursor->key, field.name)) ++cursor;
+        while (cursor < count && key_less(tape.text(members()[cursor]), field.name)) ++cursor;
+        if (cursor < count && tape.text(members()[cursor]) == field.name) {
+          order = static_cast<std::uint32_t>(cursor);
+          member = members()[cursor++];
         }
-        if (cursor != object.end() && cursor->key == field.name) member = &*cursor++;
       }
 
-      if (member == nullptr) {
+      if (member == 0) {
         switch (field.fallback) {
           case Fallback::Id:
-            row.push_back(own_id);
+            cells.push(own_id.view());
             break;
           case Fallback::Parent:
-            row.push_back(*parent_id);
+            cells.push(parent_id);
             break;
           case Fallback::Empty:
-            row.emplace_back();
+            cells.push({});
             break;
         }
         continue;
       }
-      const Value& value = member->value;
-      if (value.is_object()) {
+      const std::uint32_t value = member + 1;
+      if (tape.is_object(value)) {
         if (field.label == nullptr) field.label = &registry.at(field.name);
-        row.push_back(
-            id_text(extract_nested_record(registry, *field.label, value.as_object(), nullptr, 1)));
-      } else if (is_object_array(value)) {
+        push_id(cells, extract_nested_record(registry, *field.label, tape, value, nullptr, 1));
+      } else if (tape.is_object_array(value)) {
         if (field.label == nullptr) field.label = &registry.at(field.name);
-        std::int64_t next = ImportRegistry::peek_id(*field.label);
-        arrays.push_back({where.empty() ? row.size() : where[row.size()], member, next});
-        row.push_back(id_text(next));
+        const std::int64_t next = ImportRegistry::peek_id(*field.label);
+        pending.push_back({cells.size() - mark.cells(), member, order, field.label, next});
+        push_id(cells, next);
       } else {
-        row.push_back(cell_text(value));
+        append_cell_text(cells.open(), tape, value, keys);
+        cells.close();
       }
     }
-    const std::size_t row_index = own.rows.size();
-    registry.add_row(own, std::move(row), where);
+
+    const std::size_t row_cells = cells.size() - mark.cells();
+    const std::size_t arrays = pending.size() - mark.pending();
+    std::size_t* offsets = nullptr;
+    if (arrays != 0) {
+      registry.offsets().clear();
+      offsets = registry.offsets().extend(row_cells);
+    }
+    registry.add_row(own, cells, mark.cells(), row_cells, in_order ? nullptr : group_where.data(), offsets);
+    if (registry.exhausted()) return;
+    for (std::size_t p = mark.pending(); p < pending.size(); ++p) pending[p].cell = offsets[pending[p].cell];
+    // The cells to correct are visited in member order, beside the walk over
+    // the members.
+    std::stable_sort(pending.data() + mark.pending(), pending.data() + pending.size(),
+                     [](const auto& a, const auto& b) { return a.order < b.order; });
 
     // Every array of objects in the element, group field or not, becomes
-    // child records pointing back to this one. The cells to correct are
-    // visited in member order, beside the walk over the members.
-    std::sort(arrays.begin(), arrays.end(),
-              [](const ArrayCell& a, const ArrayCell& b) { return a.member < b.member; });
-    auto pending = arrays.begin();
-    const ParentLink link{own.name, own_id};
-    for (const Member& member : object) {
-      if (!is_object_array(member.value)) continue;
-      while (pending != arrays.end() && pending->member < &member) ++pending;
-      auto& child = registry.at(member.key);
+    // child records pointing back to this one.
+    const ParentLink link{own.name, ImportRegistry::link_field(own), own_id.view()};
+    std::size_t next_pending = mark.pending();
+    const std::size_t end_pending = mark.pending() + arrays;
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::uint32_t key = members()[j];
+      const std::uint32_t value = key + 1;
+      if (!tape.is_object_array(value)) continue;
+      while (next_pending < end_pending && pending[next_pending].order < j) ++next_pending;
+      auto& child = registry.at(tape.text(key));
       bool first = true;
-      for (const Value& item : member.value.as_array()) {
+      const std::uint32_t items = tape.count(value);
+      std::uint32_t item = value + 1;
+      for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
         if (registry.exhausted()) return;
-        if (!item.is_object()) continue;
-        std::int64_t child_id = extract_nested_record(registry, child, item.as_object(), &link, 1);
+        if (!tape.is_object(item)) continue;
+        const std::int64_t child_id = extract_nested_record(registry, child, tape, item, &link, 1);
         if (first) {
-          for (auto cell = pending; cell != arrays.end() && cell->member == &member; ++cell) {
-            if (cell->expected != child_id) own.rows[row_index][cell->cell] = id_text(child_id);
+          for (std::size_t p = next_pending; p < end_pending && pending[p].order == j; ++p) {
+            if (pending[p].expected != child_id) {
+              registry.correct(own, pending[p].cell, id_length(pending[p].expected), child_id);
+            }
           }
         }
         first = false;

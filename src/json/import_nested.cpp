@@ -1,10 +1,9 @@
 #include "json/import_nested.h"
 
 #include <span>
-#include <utility>
-#include <vector>
 
-#include "json/import_cell.h"
+#include "json/tape_members.h"
+#include "json/tape_writer.h"
 
 namespace quorvil::json {
 
@@ -12,109 +11,112 @@ namespace {
 
 using ast::TypeKind;
 
-// A reference cell to the first record made from an array of objects. The
-// arrays are extracted after the row is stored, so the ID written first is the
-// one the label would hand out next; when records of that label are made in
-// between (a label nested inside itself), the cell is corrected afterwards.
-struct ArrayCell {
-  std::size_t cell;
-  const Member* member;
-  ImportRegistry::Label* label;
-  std::int64_t expected;
-};
+TypeKind scalar_kind(const Tape& tape, std::uint32_t value) {
+  switch (tape.kind(value)) {
+    case NodeKind::Int:
+      return TypeKind::Int;
+    case NodeKind::Float:
+    case NodeKind::FloatText:
+      return TypeKind::Float;
+    default:
+      return TypeKind::Str;
+  }
+}
+
+void push_id(CellStack& cells, std::int64_t id) {
+  char buf[24];
+  cells.push({buf, static_cast<std::size_t>(write_id(buf, id) - buf)});
+}
 
 }  // namespace
 
-std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Label& label,
-                                   const Object& object, const ParentLink* parent, int depth) {
+std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Label& label, const Tape& tape,
+                                   std::uint32_t object, const ParentLink* parent, int depth) {
   const std::int64_t id = ImportRegistry::allocate_id(label);
   if (registry.exhausted()) return id;
-  std::string own_id = id_text(id);
+  char own_id[24];
+  const std::string_view own{own_id, static_cast<std::size_t>(write_id(own_id, id) - own_id)};
   const bool nest = depth < kMaxExtractDepth;
 
-  // The record's fields go on the registry's stack; records extracted while
-  // this one is built push theirs above and take them off again.
+  // The record's fields and cells go on the registry's stacks; records
+  // extracted while this one is built push theirs above and take them off
+  // again before this one goes on.
+  const ScratchMark mark(registry);
   std::vector<FieldSpec>& fields = registry.field_stack();
-  const std::size_t base = fields.size();
-  ast::Record row;
-  row.reserve(object.size() + 2);
+  CellStack& cells = registry.cells();
+  Growing<std::uint32_t>& keys = registry.keys();
+  Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   fields.push_back({"ID", TypeKind::Int});
-  row.push_back(own_id);
-  std::string link_field;
+  cells.push(own);
   if (parent != nullptr) {
-    link_field.reserve(parent->label.size() + 4);
-    link_field.append("@").append(parent->label).append(".ID");
-    fields.push_back({link_field, TypeKind::Int});
-    row.emplace_back(parent->id);
+    fields.push_back({parent->field, TypeKind::Int});
+    cells.push(parent->id);
   }
 
-  std::vector<ArrayCell> arrays;
-  for (const Member& member : object) {
-    const std::string& key = member.key;
-    const Value& value = member.value;
-    if (key == "ID") continue;
+  const std::size_t count = sorted_members(tape, object, keys);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t key = keys[mark.keys() + i];
+    const std::string_view name = tape.text(key);
+    const std::uint32_t value = key + 1;
+    if (name == "ID") continue;
     TypeKind kind = TypeKind::Str;
-    if (nest && value.is_object()) {
+    if (nest && tape.is_object(value)) {
       // The nested record (and all inside it) is complete before the next
       // member is looked at, so its label comes before this one in the output.
       // The cell is the ID that call returns: the record's own, even when
       // records of the same label were made inside it.
-      auto& child = registry.at(key);
-      row.push_back(
-          id_text(extract_nested_record(registry, child, value.as_object(), nullptr, depth + 1)));
+      auto& child = registry.at(name);
+      push_id(cells, extract_nested_record(registry, child, tape, value, nullptr, depth + 1));
       kind = TypeKind::Reference;
-    } else if (nest && is_object_array(value)) {
-      auto& child = registry.at(key);
-      std::int64_t next = ImportRegistry::peek_id(child);
-      arrays.push_back({row.size(), &member, &child, next});
-      row.push_back(id_text(next));
+    } else if (nest && tape.is_object_array(value)) {
+      auto& child = registry.at(name);
+      const std::int64_t next = ImportRegistry::peek_id(child);
+      pending.push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i), &child, next});
+      push_id(cells, next);
       kind = TypeKind::Reference;
     } else {
-      switch (value.kind()) {
-        case Kind::UInt:
-        case Kind::Int:
-          kind = TypeKind::Int;
-          break;
-        case Kind::Float:
-          kind = TypeKind::Float;
-          break;
-        default:
-          break;
-      }
-      row.push_back(cell_text(value));
+      kind = scalar_kind(tape, value);
+      append_cell_text(cells.open(), tape, value, keys);
+      cells.close();
     }
-    fields.push_back({key, kind});
+    fields.push_back({name, kind});
   }
 
-  std::vector<std::uint32_t> where;
-  registry.place(label, std::span(fields).subspan(base), where);
-  fields.resize(base);
-  const std::size_t row_index = label.rows.size();
-  registry.add_row(label, std::move(row), where);
+  Growing<std::uint32_t>& where = registry.where();
+  const bool in_order = registry.place(label, std::span(fields).subspan(mark.fields()), where);
+  const std::size_t row_cells = cells.size() - mark.cells();
+  const std::size_t arrays = pending.size() - mark.pending();
+  std::size_t* offsets = nullptr;
+  if (arrays != 0) {
+    registry.offsets().clear();
+    offsets = registry.offsets().extend(row_cells);
+  }
+  registry.add_row(label, cells, mark.cells(), row_cells, in_order ? nullptr : where.data() + mark.where(),
+                   offsets);
+  if (registry.exhausted()) return id;
+  for (std::size_t p = mark.pending(); p < pending.size(); ++p) pending[p].cell = offsets[pending[p].cell];
 
   // Arrays of objects last: their labels follow this one, and each element
   // links back to this record.
-  const ParentLink link{label.name, own_id};
-  for (const ArrayCell& array : arrays) {
+  const ParentLink link{label.name, ImportRegistry::link_field(label), own};
+  for (std::size_t p = mark.pending(); p < mark.pending() + arrays; ++p) {
+    const ImportRegistry::PendingCell cell = pending[p];
+    const std::uint32_t array = cell.member + 1;
+    const std::uint32_t elements = tape.count(array);
+    std::uint32_t element = array + 1;
     bool first = true;
-    for (const Value& element : array.member->value.as_array()) {
+    for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
       if (registry.exhausted()) return id;
-      if (!element.is_object()) continue;
-      std::int64_t child_id =
-          extract_nested_record(registry, *array.label, element.as_object(), &link, depth + 1);
-      if (first && child_id != array.expected) {
-        const std::size_t cell = where.empty() ? array.cell : where[array.cell];
-        label.rows[row_index][cell] = id_text(child_id);
+      if (!tape.is_object(element)) continue;
+      const std::int64_t child_id = extract_nested_record(registry, *cell.label, tape, element, &link, depth + 1);
+      if (first && child_id != cell.expected) {
+        char buf[24];
+        registry.correct(label, cell.cell, static_cast<std::size_t>(write_id(buf, cell.expected) - buf), child_id);
       }
       first = false;
     }
   }
   return id;
-}
-
-std::string extract_nested_data(std::string_view label, const Object& object,
-                                ImportRegistry& registry, const ParentLink* parent, int depth) {
-  return id_text(extract_nested_record(registry, registry.at(label), object, parent, depth));
 }
 
 }  // namespace quorvil::json

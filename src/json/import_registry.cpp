@@ -1,17 +1,13 @@
 #include "json/import_registry.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace quorvil::json {
 
 namespace {
 
-ast::DslType type_of(const FieldSpec& field) {
-  if (field.kind == ast::TypeKind::Reference) {
-    return ast::DslType::reference(std::string(field.name), "ID");
-  }
-  return ast::DslType::of(field.kind);
-}
+using namespace std::string_view_literals;
 
 // A field as schema text: "name:type|", a reference "name:@name.ID|".
 std::size_t field_cost(const FieldSpec& field) {
@@ -21,7 +17,60 @@ std::size_t field_cost(const FieldSpec& field) {
 // An empty cell is written "_", followed by a separator or line end.
 constexpr std::size_t kEmptyCellCost = 2;
 
+std::size_t type_size(const ImportRegistry::Field& field) {
+  switch (field.kind) {
+    case ast::TypeKind::Float:
+      return 5;
+    case ast::TypeKind::Reference:
+      return field.name.size() + 4;
+    default:
+      return 3;
+  }
+}
+
+char* put(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* write_type(char* out, const ImportRegistry::Field& field) {
+  switch (field.kind) {
+    case ast::TypeKind::Int:
+      return put(out, "int"sv);
+    case ast::TypeKind::Float:
+      return put(out, "float"sv);
+    case ast::TypeKind::Any:
+      return put(out, "any"sv);
+    case ast::TypeKind::Reference:
+      *out++ = '@';
+      out = put(out, field.name);
+      return put(out, ".ID"sv);
+    default:
+      return put(out, "str"sv);
+  }
+}
+
+// The rows' text from `from` to `to`, with the corrected reference cells in
+// that stretch written anew.
+char* copy_patched(char* out, const GrowingText& text, std::size_t from, std::size_t to,
+                   const std::vector<ImportRegistry::Patch>& patches, std::size_t& next) {
+  while (next < patches.size() && patches[next].offset < to) {
+    const ImportRegistry::Patch& patch = patches[next++];
+    out = put(out, text.view(from, patch.offset - from));
+    out = write_id(out, patch.id);
+    from = patch.offset + patch.length;
+  }
+  return put(out, text.view(from, to - from));
+}
+
+std::size_t id_size(std::int64_t id) {
+  char buf[24];
+  return static_cast<std::size_t>(write_id(buf, id) - buf);
+}
+
 }  // namespace
+
+char* write_id(char* out, std::int64_t id) { return std::to_chars(out, out + 24, id).ptr; }
 
 ImportRegistry::Label& ImportRegistry::at(std::string_view label) {
   auto it = labels_.find(label);
@@ -30,12 +79,6 @@ ImportRegistry::Label& ImportRegistry::at(std::string_view label) {
     it->second.name = it->first;
   }
   return it->second;
-}
-
-std::size_t ImportRegistry::row_cost(const ast::Record& cells, std::size_t width) {
-  std::size_t cost = width > cells.size() ? (width - cells.size()) * kEmptyCellCost : 0;
-  for (const std::string& cell : cells) cost += std::max<std::size_t>(cell.size(), 1) + 1;
-  return cost;
 }
 
 void ImportRegistry::index_fields(Label& label) {
@@ -48,13 +91,11 @@ void ImportRegistry::index_fields(Label& label) {
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
   charge(field_cost(field) + label.rows.size() * kEmptyCellCost);
   const auto position = static_cast<std::uint32_t>(label.fields.size());
-  label.fields.push_back({std::string(field.name), type_of(field)});
+  label.fields.push_back({std::string(field.name), field.kind});
   return position;
 }
 
-bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
-                           std::vector<std::uint32_t>& where) {
-  where.clear();
+bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where) {
   if (!label.has_schema) {
     label.has_schema = true;
     order_.push_back(&label);
@@ -65,13 +106,12 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
   }
   if (fields.size() <= label.fields.size() &&
       std::equal(fields.begin(), fields.end(), label.fields.begin(),
-                 [](const FieldSpec& f, const ast::SchemaField& s) { return f.name == s.name; })) {
+                 [](const FieldSpec& f, const Field& s) { return f.name == s.name; })) {
     return true;
   }
 
   index_fields(label);
   const std::uint64_t record = ++records_placed_;
-  where.reserve(fields.size());
   for (const FieldSpec& field : fields) {
     auto it = label.slots.find(field.name);
     if (it == label.slots.end()) it = label.slots.emplace(std::string(field.name), Label::Slots{}).first;
@@ -86,34 +126,122 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
   return false;
 }
 
-void ImportRegistry::add_row(Label& label, ast::Record row, std::span<const std::uint32_t> where) {
-  charge(row_cost(row, label.fields.size()));
-  if (where.empty()) {
-    label.rows.push_back(std::move(row));
-    return;
+void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t first, std::size_t count,
+                             const std::uint32_t* where, std::size_t* offsets) {
+  std::size_t text_bytes = 0;
+  std::size_t empty = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = cells.cell(first + i).size();
+    text_bytes += size;
+    empty += size == 0 ? 1 : 0;
   }
-  ast::Record placed(label.fields.size());
-  for (std::size_t i = 0; i < row.size(); ++i) placed[where[i]] = std::move(row[i]);
-  label.rows.push_back(std::move(placed));
-}
+  const std::size_t width = label.fields.size();
+  charge(row_cost(count, text_bytes, empty, width));
+  // Past the budget the import fails whatever else it does: nothing more
+  // is written.
+  if (exhausted_) return;
 
-void ImportRegistry::add_record(Label& label, std::span<const FieldSpec> fields, ast::Record row) {
-  std::vector<std::uint32_t> where;
-  place(label, fields, where);
-  add_row(label, std::move(row), where);
-}
-
-void ImportRegistry::emit(std::vector<ast::AgentMessage>& out) {
-  out.reserve(out.size() + 2 * order_.size());
-  for (Label* label : order_) {
-    const std::size_t width = label->fields.size();
-    out.emplace_back(ast::SchemaBlock{0, std::string(label->name), std::move(label->fields)});
-    if (!label->rows.empty()) {
-      for (ast::Record& row : label->rows) row.resize(width);
-      out.emplace_back(ast::DataBlock{std::string(label->name), std::move(label->rows)});
+  // Cell i goes to position layout[i]; with `where`, every field gets a cell.
+  const std::size_t written = where != nullptr ? width : count;
+  GrowingText& text = label.text;
+  char* out = text.room(text_bytes + 2 * written + 1);
+  char* const base = text.data();
+  auto write_cell = [&](std::size_t i) {
+    const std::string_view cell = cells.cell(first + i);
+    if (offsets != nullptr) offsets[i] = static_cast<std::size_t>(out - base);
+    if (cell.empty()) {
+      *out++ = '_';
+    } else {
+      out = put(out, cell);
+    }
+  };
+  if (where == nullptr) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) *out++ = '|';
+      write_cell(i);
+    }
+  } else {
+    // Which cell each field takes; fields without one are empty.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    layout_.clear();
+    std::uint32_t* by_field = layout_.extend(width);
+    std::fill(by_field, by_field + width, kNone);
+    for (std::size_t i = 0; i < count; ++i) by_field[where[i]] = static_cast<std::uint32_t>(i);
+    for (std::size_t f = 0; f < width; ++f) {
+      if (f > 0) *out++ = '|';
+      if (by_field[f] == kNone) {
+        *out++ = '_';
+      } else {
+        write_cell(by_field[f]);
+      }
     }
   }
-  order_.clear();
+  label.rows.push_back({static_cast<std::size_t>(out - base), written});
+  label.fewest_cells = std::min(label.fewest_cells, written);
+  *out++ = '\n';
+  text.commit(out);
+}
+
+std::size_t ImportRegistry::schema_size(const Label& label) const {
+  std::size_t n = "[SCHEMA:]\n\n\n"sv.size() + label.name.size();
+  if (!label.fields.empty()) n += label.fields.size() - 1;
+  for (const Field& field : label.fields) n += field.name.size() + 1 + type_size(field);
+  return n;
+}
+
+std::size_t ImportRegistry::text_size() const {
+  std::size_t n = 0;
+  for (const Label* label : order_) {
+    n += schema_size(*label);
+    if (label->rows.empty()) continue;
+    n += "[DATA]\n\n"sv.size() + label->text.size();
+    const std::size_t width = label->fields.size();
+    if (label->fewest_cells < width) {
+      for (const Row& row : label->rows) n += (width - row.cells) * 2;
+    }
+    for (const Patch& patch : label->patches) n += id_size(patch.id) - patch.length;
+  }
+  return n;
+}
+
+char* ImportRegistry::write_text(char* out) {
+  for (Label* label : order_) {
+    out = put(out, "[SCHEMA:"sv);
+    out = put(out, label->name);
+    out = put(out, "]\n"sv);
+    bool first = true;
+    for (const Field& field : label->fields) {
+      if (!first) *out++ = '|';
+      first = false;
+      out = put(out, field.name);
+      *out++ = ':';
+      out = write_type(out, field);
+    }
+    out = put(out, "\n\n"sv);
+    if (label->rows.empty()) continue;
+
+    out = put(out, "[DATA]\n"sv);
+    const std::size_t width = label->fields.size();
+    std::vector<Patch>& patches = label->patches;
+    if (label->fewest_cells >= width && patches.empty()) {
+      out = put(out, label->text.view());
+    } else {
+      std::sort(patches.begin(), patches.end(),
+                [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
+      std::size_t next_patch = 0;
+      std::size_t from = 0;
+      for (const Row& row : label->rows) {
+        out = copy_patched(out, label->text, from, row.end, patches, next_patch);
+        for (std::size_t i = row.cells; i < width; ++i) out = put(out, "|_"sv);
+        *out++ = '\n';
+        from = row.end + 1;
+      }
+    }
+    *out++ = '\n';
+    label->text.release();
+    label->rows.release();
+  }
+  return out;
 }
 
 }  // namespace quorvil::json

@@ -1,14 +1,19 @@
 #pragma once
-// The per-call tables a JSON import fills: one schema, one list of rows and
-// one ID counter per label, plus the order in which labels got their schema.
-// Output order comes from that label order alone, never from the hash map.
+// The per-call tables a JSON import fills: per label its schema, its rows
+// already written as text, its ID counter, plus the order in which labels
+// got their schema. Output order comes from that label order alone, never
+// from the hash map.
 //
 // Every row fits its label's schema: a record names the fields it carries,
 // the schema grows by the ones it lacks (appended in the order first met),
-// and each cell lands under the field of its name. The registry also keeps
-// the import's output budget: what the rows would take as text, counted as
-// they are added, so that a document whose notation would grow far beyond
-// its own size stops early instead of exhausting memory.
+// and each cell lands under the field of its name. A row is written once,
+// when it is added, as wide as the schema is then; the fields appended
+// later are empty cells at its end, written when the text is put together.
+//
+// The registry also keeps the import's output budget: what the rows would
+// take as text, counted as they are added, so that a document whose
+// notation would grow far beyond its own size stops early instead of
+// exhausting memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "core/growing.h"
 
 namespace quorvil::json {
 
@@ -34,9 +40,41 @@ struct FieldSpec {
 // Lets the maps below be searched with a string_view.
 struct NameHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    return std::hash<std::string_view>{}(s);
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// The cells of the records being built, as a stack: an extractor pushes its
+// record's cells, nested extractors push theirs on top and take them off
+// again before the outer one goes on.
+class CellStack {
+ public:
+  std::size_t size() const { return cells_.size(); }
+  std::string_view cell(std::size_t i) const { return text_.view(cells_[i].offset, cells_[i].length); }
+
+  void push(std::string_view text) {
+    open();
+    text_.append(text);
+    close();
   }
+  // Starts a cell written by appending to text(); close() ends it.
+  GrowingText& open() {
+    start_ = text_.size();
+    return text_;
+  }
+  void close() { cells_.push_back({start_, text_.size() - start_}); }
+  void truncate(std::size_t count) {
+    if (count < cells_.size()) text_.truncate(cells_[count].offset);
+    cells_.truncate(count);
+  }
+
+ private:
+  struct Cell {
+    std::size_t offset;
+    std::size_t length;
+  };
+  GrowingText text_;
+  Growing<Cell> cells_;
+  std::size_t start_ = 0;
 };
 
 class ImportRegistry {
@@ -46,6 +84,23 @@ class ImportRegistry {
   // `budget`: how many bytes of notation the rows and schemas may take.
   explicit ImportRegistry(std::size_t budget = kUnbounded) : budget_(budget) {}
 
+  struct Field {
+    std::string name;
+    ast::TypeKind kind;
+  };
+  // A row as written: where its text ends (before the line feed) and how
+  // many cells it has.
+  struct Row {
+    std::size_t end;
+    std::size_t cells;
+  };
+  // A reference cell written before the ID it names was known.
+  struct Patch {
+    std::size_t offset;
+    std::size_t length;
+    std::int64_t id;
+  };
+
   struct Label {
     std::string_view name;  // the map's own key, stable for the map's life
     // Next ID to hand out; 0 while the label has no counter (counts as 1).
@@ -53,8 +108,14 @@ class ImportRegistry {
     // defined: IDs simply keep growing as decimal text.
     std::int64_t next_id = 0;
     bool has_schema = false;
-    std::vector<ast::SchemaField> fields;
-    std::vector<ast::Record> rows;
+    std::vector<Field> fields;
+    GrowingText text;  // the rows, each ended by a line feed
+    Growing<Row> rows;
+    std::size_t fewest_cells = std::numeric_limits<std::size_t>::max();
+    std::vector<Patch> patches;
+    // "@" name ".ID": the field by which records of other labels link to
+    // records of this one; made on first use.
+    std::string link_field;
 
     // Field name to its positions in `fields` (a name can stand more than
     // once). Made when a record first differs from the schema's leading
@@ -72,20 +133,30 @@ class ImportRegistry {
   // once and keep the reference.
   Label& at(std::string_view label);
 
+  static std::string_view link_field(Label& label) {
+    if (label.link_field.empty()) label.link_field.append("@").append(label.name).append(".ID");
+    return label.link_field;
+  }
+
   // Where the cells of a record carrying `fields` go in the label's schema.
   // The first call registers the schema from `fields`; later calls append the
   // fields the schema lacks. The k-th occurrence of a name in `fields`
-  // matches the k-th field of that name. Returns true, leaving `where`
-  // empty, when `fields` are the schema's leading fields in order (cell i
-  // goes to field i); otherwise fills `where` with one position per field.
-  bool place(Label& label, std::span<const FieldSpec> fields, std::vector<std::uint32_t>& where);
+  // matches the k-th field of that name. Returns true, appending nothing,
+  // when `fields` are the schema's leading fields in order (cell i goes to
+  // field i); otherwise appends one position per field to `where`.
+  bool place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where);
 
-  // Adds a row laid out as `where` says (empty: cell i under field i). Fields
-  // the row has no cell for hold the empty cell.
-  void add_row(Label& label, ast::Record row, std::span<const std::uint32_t> where = {});
+  // Writes a row of `count` cells from `cells`, starting at `first`, laid
+  // out as `where` says (null: cell i under field i). Fields the row has no
+  // cell for hold the empty cell. When `offsets` is given, it receives where
+  // each cell's text starts in the label's text.
+  void add_row(Label& label, const CellStack& cells, std::size_t first, std::size_t count,
+               const std::uint32_t* where, std::size_t* offsets = nullptr);
 
-  // place() and add_row() in one step, for a record made on its own.
-  void add_record(Label& label, std::span<const FieldSpec> fields, ast::Record row);
+  // The reference cell at `offset`, `length` bytes long, names `id` instead.
+  void correct(Label& label, std::size_t offset, std::size_t length, std::int64_t id) {
+    if (!exhausted_) label.patches.push_back({offset, length, id});
+  }
 
   static std::int64_t allocate_id(Label& label) {
     std::int64_t id = label.next_id == 0 ? 1 : label.next_id;
@@ -113,33 +184,96 @@ class ImportRegistry {
     exhausted_ = true;
     return false;
   }
-  // What a row of `width` cells with `cells` given takes as text: every cell
+  // What a row of `width` fields takes as text when `count` cells of
+  // `text_bytes` bytes in all, `empty` of them empty, are given: every cell
   // its bytes (an empty one is written "_") and one separator or line end.
-  static std::size_t row_cost(const ast::Record& cells, std::size_t width);
+  static std::size_t row_cost(std::size_t count, std::size_t text_bytes, std::size_t empty,
+                              std::size_t width) {
+    return (width > count ? (width - count) * 2 : 0) + text_bytes + empty + count;
+  }
   bool exhausted() const { return exhausted_; }
   std::size_t budget() const { return budget_; }
 
-  // Scratch space for the fields of the records being built: an extractor
-  // pushes its record's fields, nested extractors push theirs on top and
-  // take them off again before the outer one goes on.
-  std::vector<FieldSpec>& field_stack() { return field_stack_; }
+  // A reference cell to the first record made from an array of objects,
+  // written before the array is extracted: it holds the ID the array's
+  // label would hand out next, and is corrected when records of that label
+  // were made in between (a label nested inside itself).
+  struct PendingCell {
+    std::size_t cell;       // the cell's index in its row, then its offset in the text
+    std::uint32_t member;   // the key node of the array's member
+    std::uint32_t order;    // the member's place in its object's key order
+    Label* label;           // the array's label
+    std::int64_t expected;  // the ID written
+  };
 
-  // Per label in label order: its Schema, then its Data when it has rows,
-  // each row widened to the final schema. Appends to `out`, moving the tables
-  // out of the registry.
-  void emit(std::vector<ast::AgentMessage>& out);
+  // Scratch space shared by the steps of one import, used as stacks.
+  std::vector<FieldSpec>& field_stack() { return field_stack_; }
+  CellStack& cells() { return cells_; }
+  Growing<std::uint32_t>& keys() { return keys_; }
+  Growing<std::uint32_t>& where() { return where_; }
+  Growing<PendingCell>& pending() { return pending_; }
+  Growing<std::size_t>& offsets() { return offsets_; }
+
+  // The text of every label in label order: its Schema, then its Data when
+  // it has rows, each message followed by a line feed.
+  std::size_t text_size() const;
+  // Writes text_size() bytes at `out`, releasing each label's rows once
+  // written; returns the end.
+  char* write_text(char* out);
 
  private:
   void index_fields(Label& label);
   std::uint32_t append_field(Label& label, const FieldSpec& field);
+  std::size_t schema_size(const Label& label) const;
 
   std::unordered_map<std::string, Label, NameHash, std::equal_to<>> labels_;
   std::vector<Label*> order_;
   std::vector<FieldSpec> field_stack_;
+  CellStack cells_;
+  Growing<std::uint32_t> keys_;
+  Growing<std::uint32_t> where_;
+  Growing<std::uint32_t> layout_;
+  Growing<PendingCell> pending_;
+  Growing<std::size_t> offsets_;
   std::uint64_t records_placed_ = 0;
   std::size_t budget_;
   std::size_t used_ = 0;
   bool exhausted_ = false;
 };
+
+// Puts the registry's scratch stacks back to where a step found them, also
+// when it stops early at the budget.
+class ScratchMark {
+ public:
+  explicit ScratchMark(ImportRegistry& registry)
+      : registry_(registry),
+        fields_(registry.field_stack().size()),
+        cells_(registry.cells().size()),
+        keys_(registry.keys().size()),
+        where_(registry.where().size()),
+        pending_(registry.pending().size()) {}
+  ~ScratchMark() {
+    registry_.field_stack().resize(fields_);
+    registry_.cells().truncate(cells_);
+    registry_.keys().truncate(keys_);
+    registry_.where().truncate(where_);
+    registry_.pending().truncate(pending_);
+  }
+  ScratchMark(const ScratchMark&) = delete;
+  ScratchMark& operator=(const ScratchMark&) = delete;
+
+  std::size_t fields() const { return fields_; }
+  std::size_t cells() const { return cells_; }
+  std::size_t keys() const { return keys_; }
+  std::size_t where() const { return where_; }
+  std::size_t pending() const { return pending_; }
+
+ private:
+  ImportRegistry& registry_;
+  std::size_t fields_, cells_, keys_, where_, pending_;
+};
+
+// Decimal text of a record ID at `out` (room for 24 bytes); returns the end.
+char* write_id(char* out, std::int64_t id);
 
 }  // namespace quorvil::json

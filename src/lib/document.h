@@ -10,6 +10,7 @@
 
 #include "core/result.h"
 #include "json/reader.h"
+#include "json/tape.h"
 #include "json/value.h"
 #include "lib/py_ref.h"
 
@@ -20,11 +21,13 @@ namespace quorvil::py {
 // error rather than a walk without end.
 inline constexpr int kMaxDocumentDepth = json::kMaxDepth;
 
-// A Python object as a JSON value in document form (objects sorted by key,
-// the last of repeated keys kept), with about the length of its compact JSON
-// text, which sizes the import's budget. The error is the text for ValueError.
+// A Python object as a JSON document on a tape (objects in the order their
+// entries come, which the import puts into key order, the last of repeated
+// keys kept), with about the length of its compact JSON text, which sizes
+// the import's budget. The whole object is read, and every error found,
+// before anything is imported. The error is the text for ValueError.
 struct PythonDocument {
-  json::Value value;
+  json::Tape tape;
   std::size_t text_size = 0;
 };
 Result<PythonDocument, std::string> document_from_python(PyObject* object);

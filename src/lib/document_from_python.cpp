@@ -1,10 +1,12 @@
-// Python objects to a JSON value, deciding by the first rule that matches:
+// Python objects to a JSON document on a tape, deciding by the first rule
+// that matches:
 // None, bool (before int, so True never becomes 1), int, list or tuple, dict,
 // str, bytes and bytearray (refused), float, set or frozenset, any other
 // sequence, any other mapping; anything else is refused. The recursion is
 // bounded by kMaxDocumentDepth.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -18,63 +20,62 @@ namespace quorvil::py {
 
 namespace {
 
-// A length a foreign sequence reports is not trusted for reserving memory.
-constexpr Py_ssize_t kMaxTrustedReserve = 4096;
-
 class Reader {
  public:
+  explicit Reader(json::Tape& tape) : tape_(tape) {}
+
   std::string error;
   // About the length of the value's compact JSON text: a string's bytes and
   // quotes, a key's and its colon, a few bytes for any other value, one per
   // separator.
   std::size_t text_size = 0;
 
-  bool convert(PyObject* o, json::Value& out, int depth) {
+  bool convert(PyObject* o, int depth) {
     text_size += 4;
+    if (!room()) return false;
     if (o == Py_None) {
-      out = json::Null{};
+      tape_.push(json::NodeKind::Null, {});
       return true;
     }
     if (PyBool_Check(o)) {
-      out = o == Py_True;
+      tape_.push(o == Py_True ? json::NodeKind::True : json::NodeKind::False, {});
       return true;
     }
-    if (PyLong_Check(o)) return integer(o, out);
+    if (PyLong_Check(o)) return integer(o);
     if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
       if (!enter(depth)) return false;
-      return array(o, Py_SIZE(o), out, depth + 1);
+      return array(o, depth + 1);
     }
     if (PyDict_CheckExact(o)) {
       if (!enter(depth)) return false;
-      return object(o, PyDict_GET_SIZE(o), out, depth + 1);
+      return object(o, depth + 1);
     }
-    if (PyList_Check(o) || PyTuple_Check(o)) return sequence(o, out, depth);
-    if (PyDict_Check(o)) return mapping(o, out, depth);
+    if (PyList_Check(o) || PyTuple_Check(o)) return sequence(o, depth);
+    if (PyDict_Check(o)) return mapping(o, depth);
     if (PyUnicode_Check(o)) {
       Py_ssize_t size = 0;
       const char* data = PyUnicode_AsUTF8AndSize(o, &size);
       if (data == nullptr) return interpreter_failed();
       text_size += static_cast<std::size_t>(size);
-      out = json::Value(std::string(data, static_cast<std::size_t>(size)));
-      return true;
+      return push_text(json::NodeKind::String, {data, static_cast<std::size_t>(size)});
     }
     if (PyBytes_Check(o)) return fail("invalid type: byte array, expected any valid JSON value");
     if (PyByteArray_Check(o)) return wrong_kind(o, "PyBytes");
     if (PyFloat_Check(o)) {
       const double value = PyFloat_AS_DOUBLE(o);
       if (std::isfinite(value)) {
-        out = value;
+        tape_.push_float(value);
       } else {
-        out = json::Null{};
+        tape_.push(json::NodeKind::Null, {});
       }
       return true;
     }
     if (PyAnySet_Check(o)) {
       if (!enter(depth)) return false;
-      return array(o, PySet_GET_SIZE(o), out, depth + 1);
+      return array(o, depth + 1);
     }
-    if (is_sequence(o)) return sequence(o, out, depth);
-    if (is_mapping(o)) return mapping(o, out, depth);
+    if (is_sequence(o)) return sequence(o, depth);
+    if (is_mapping(o)) return mapping(o, depth);
     return fail("unsupported type " + errors::type_name(o));
   }
 
@@ -101,26 +102,48 @@ class Reader {
     return fail("JSON value nested deeper than " + std::to_string(kMaxDocumentDepth) + " levels");
   }
 
+  // The tape counts its nodes and text in 32 bits.
+  bool too_large() {
+    return fail("Document too large to import: more than " + std::to_string(json::kMaxTapeSize) +
+                " values or bytes of text");
+  }
+  bool room() {
+    if (tape_.size() < json::kMaxTapeSize && tape_.side().size() < json::kMaxTapeSize) return true;
+    return too_large();
+  }
+
+  // A string or a number's text, copied into the tape's side text.
+  bool push_text(json::NodeKind kind, std::string_view text) {
+    GrowingText& side = tape_.side();
+    if (text.size() > json::kMaxTapeSize - side.size()) return too_large();
+    const auto offset = static_cast<std::uint32_t>(side.size());
+    side.append(text);
+    tape_.push(kind, {offset, static_cast<std::uint32_t>(text.size())}, json::kInSide);
+    return true;
+  }
+
+  template <typename Integer>
+  bool push_integer(Integer value) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return push_text(json::NodeKind::Int, {buffer, static_cast<std::size_t>(r.ptr - buffer)});
+  }
+
   // Fits 64 bits (unsigned first, as non-negative numbers are kept), else
   // "JSON number out of range" up to 128 bits, else the interpreter's own
   // overflow error.
-  bool integer(PyObject* o, json::Value& out) {
+  bool integer(PyObject* o) {
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(o, &overflow);
     if (value == -1 && PyErr_Occurred()) return interpreter_failed();
     if (overflow == 0) {
-      if (value >= 0) {
-        out = static_cast<std::uint64_t>(value);
-      } else {
-        out = static_cast<std::int64_t>(value);
-      }
-      return true;
+      if (value >= 0) return push_integer(static_cast<std::uint64_t>(value));
+      return push_integer(static_cast<std::int64_t>(value));
     }
     if (overflow > 0) {
       const unsigned long long big = PyLong_AsUnsignedLongLong(o);
       if (!(big == static_cast<unsigned long long>(-1) && PyErr_Occurred())) {
-        out = static_cast<std::uint64_t>(big);
-        return true;
+        return push_integer(static_cast<std::uint64_t>(big));
       }
       PyErr_Clear();
     }
@@ -134,67 +157,70 @@ class Reader {
     return fail("JSON number out of range");
   }
 
-  // Items of a list, tuple or set (their size known for reserving).
-  bool array(PyObject* o, Py_ssize_t size, json::Value& out, int depth) {
-    json::Array items;
-    items.reserve(static_cast<std::size_t>(size));
+  // Items of a list, tuple or set.
+  bool array(PyObject* o, int depth) {
+    const std::uint32_t index = tape_.push(json::NodeKind::Array, {});
+    std::uint32_t count = 0;
     const bool ok = for_each_item(o, [&](PyObject* item) {
-      return convert(item, items.emplace_back(), depth);
+      ++count;
+      return convert(item, depth);
     });
     if (!walked(ok)) return false;
-    out = std::move(items);
+    tape_.close(index, count);
     return true;
   }
 
   // Any other sequence: its length first, then each index.
-  bool sequence(PyObject* o, json::Value& out, int depth) {
+  bool sequence(PyObject* o, int depth) {
     if (!enter(depth)) return false;
     const Py_ssize_t size = PyObject_Size(o);
     if (size < 0) return interpreter_failed();
-    json::Array items;
-    items.reserve(static_cast<std::size_t>(std::min(size, kMaxTrustedReserve)));
+    const std::uint32_t index = tape_.push(json::NodeKind::Array, {});
+    std::uint32_t count = 0;
     for (Py_ssize_t i = 0; i < size; ++i) {
       Ref item = Ref::steal(PySequence_GetItem(o, i));
       if (!item) return interpreter_failed();
-      if (!convert(item.get(), items.emplace_back(), depth + 1)) return false;
+      ++count;
+      if (!convert(item.get(), depth + 1)) return false;
     }
-    out = std::move(items);
+    tape_.close(index, count);
     return true;
   }
 
-  bool object(PyObject* o, Py_ssize_t size, json::Value& out, int depth) {
-    json::Object members;
-    members.reserve(static_cast<std::size_t>(size));
+  bool object(PyObject* o, int depth) {
+    const std::uint32_t index = tape_.push(json::NodeKind::Object, {});
+    std::uint32_t count = 0;
     const bool ok = for_each_entry(o, [&](PyObject* key, PyObject* value) {
       if (!PyUnicode_Check(key)) return wrong_kind(key, "PyString");
       Py_ssize_t length = 0;
       const char* data = PyUnicode_AsUTF8AndSize(key, &length);
       if (data == nullptr) return interpreter_failed();
       text_size += static_cast<std::size_t>(length) + 3;
-      json::Member& member = members.emplace_back();
-      member.key.assign(data, static_cast<std::size_t>(length));
-      return convert(value, member.value, depth);
+      if (!room() || !push_text(json::NodeKind::String, {data, static_cast<std::size_t>(length)})) return false;
+      ++count;
+      return convert(value, depth);
     });
     if (!walked(ok)) return false;
-    json::sort_last_wins(members);
-    out = std::move(members);
+    tape_.close(index, count);
     return true;
   }
 
   // Any other mapping, dict subclasses included: its length first, then its
   // keys and item access.
-  bool mapping(PyObject* o, json::Value& out, int depth) {
+  bool mapping(PyObject* o, int depth) {
     if (!enter(depth)) return false;
-    return object(o, 0, out, depth + 1);
+    return object(o, depth + 1);
   }
+
+  json::Tape& tape_;
 };
 
 }  // namespace
 
 Result<PythonDocument, std::string> document_from_python(PyObject* object) {
-  Reader reader;
   PythonDocument document;
-  if (!reader.convert(object, document.value, 0)) return fail(std::move(reader.error));
+  Reader reader(document.tape);
+  if (!reader.convert(object, 0)) return fail(std::move(reader.error));
   document.text_size = reader.text_size;
   return document;
 }

@@ -1,13 +1,15 @@
 // from_json(input): a JSON document given as Python objects to the text of
 // the messages it imports, each followed by a line feed.
 
+#include <optional>
+#include <string>
+
 #include "json/import.h"
 #include "lib/binder.h"
 #include "lib/document.h"
 #include "lib/errors.h"
 #include "lib/functions.h"
 #include "lib/text_argument.h"
-#include "serializer/serializer.h"
 
 namespace quorvil::py {
 
@@ -20,21 +22,21 @@ PyObject* py_from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
   return errors::guarded([&]() -> PyObject* {
     PyObject* input = nullptr;
     if (!bind(kSignature, args, nargs, kwnames, &input)) return nullptr;
-    std::vector<ast::AgentMessage> messages;
+    std::optional<json::ImportedText> imported;
     {
-      // The value tree is dropped as soon as the messages are built.
+      // The whole object is read first: an error anywhere in it is reported
+      // before anything is imported. The tape is dropped once the text is
+      // imported.
       auto document = document_from_python(input);
       if (!document) return errors::value_error(document.error());
-      auto imported =
-          json::from_json(document.value().value, json::import_budget(document.value().text_size));
-      if (!imported) return errors::value_error(imported.error());
-      messages = std::move(imported).value();
+      auto result =
+          json::import_document(document.value().tape, json::import_budget(document.value().text_size));
+      if (!result) return errors::value_error(result.error());
+      imported.emplace(std::move(result).value());
     }
-    std::string text;
-    for (const ast::AgentMessage& message : messages) {
-      serializer::append_dsl(text, message);
-      text.push_back('\n');
-    }
+    std::string text(imported->size(), '\0');
+    imported->write(text.data());
+    imported.reset();
     return new_str(text);
   });
 }

@@ -70,7 +70,7 @@ TEST(ExtractNestedData, Rules) {
 TEST(ExtractNestedData, ParentLinkAndOrderOfLabels) {
   // Labels of nested objects come before the record's own label, those of
   // arrays of objects after it; a child's parent ID text is used unchanged.
-  json::ParentLink parent{"Batch", "b-7"};
+  json::oracle::ParentLink parent{"Batch", "b-7"};
   EXPECT_EQ(extract_text("job", R"({"steps":[{"s":1}],"env":{"k":"v"},"name":"x"})", &parent),
             "[SCHEMA:env]\nID:int|k:str\n\n[DATA]\n1|v\n\n"
             "[SCHEMA:job]\nID:int|@Batch.ID:int|env:@env.ID|name:str|steps:@steps.ID\n\n"
@@ -81,12 +81,12 @@ TEST(ExtractNestedData, ParentLinkAndOrderOfLabels) {
 }
 
 TEST(ExtractNestedData, ReturnsTheRecordIdText) {
-  json::ImportRegistry registry;
+  json::oracle::ImportRegistry registry;
   json::Value object = read_document(R"({"a":{"v":1}})");
-  EXPECT_EQ(json::extract_nested_data("x", object.as_object(), registry), "1");
-  EXPECT_EQ(json::extract_nested_data("x", object.as_object(), registry), "2");
+  EXPECT_EQ(json::oracle::extract_nested_data("x", object.as_object(), registry), "1");
+  EXPECT_EQ(json::oracle::extract_nested_data("x", object.as_object(), registry), "2");
   // "a" made 1 and 2 inside the x records; this record is 3, its nested one 4.
-  EXPECT_EQ(json::extract_nested_data("a", object.as_object(), registry), "3");
+  EXPECT_EQ(json::oracle::extract_nested_data("a", object.as_object(), registry), "3");
 }
 
 // Reference cells hold the ID of the record made from the member's value even
@@ -110,11 +110,11 @@ TEST(ExtractNestedData, ReferencesPointAtTheirOwnRecordWhenLabelsRepeatInside) {
 }
 
 TEST(ExtractNestedData, CounterGoesPast32Bits) {
-  json::ImportRegistry registry;
+  json::oracle::ImportRegistry registry;
   registry.at("x").next_id = INT32_MAX;
   json::Value object = read_document("{}");
-  EXPECT_EQ(json::extract_nested_data("x", object.as_object(), registry), "2147483647");
-  EXPECT_EQ(json::extract_nested_data("x", object.as_object(), registry), "2147483648");
+  EXPECT_EQ(json::oracle::extract_nested_data("x", object.as_object(), registry), "2147483647");
+  EXPECT_EQ(json::oracle::extract_nested_data("x", object.as_object(), registry), "2147483648");
 }
 
 // A tree `levels` objects deep, each holding the next under "a"; the last
@@ -143,12 +143,12 @@ TEST(ExtractNestedData, DepthBoundKeepsDeeperObjectsAsText) {
   // JSON text of the object that was not extracted.
   const int levels = 1000;
   json::Value tree = chain(levels);
-  json::ImportRegistry registry;
-  json::extract_nested_data("top", tree.as_object(), registry);
+  json::oracle::ImportRegistry registry;
+  json::oracle::extract_nested_data("top", tree.as_object(), registry);
   std::vector<ast::AgentMessage> messages;
   registry.emit(messages);
   ASSERT_EQ(rows_of(messages, "top"), 1u);
-  ASSERT_EQ(rows_of(messages, "a"), static_cast<std::size_t>(json::kMaxExtractDepth - 1));
+  ASSERT_EQ(rows_of(messages, "a"), static_cast<std::size_t>(json::oracle::kMaxExtractDepth - 1));
 
   // The deepest extracted record registered "a" first: its member is a Str.
   const auto& schema = std::get<ast::SchemaBlock>(messages[0]);
@@ -157,7 +157,7 @@ TEST(ExtractNestedData, DepthBoundKeepsDeeperObjectsAsText) {
   EXPECT_EQ(schema.fields[1].field_type, ast::DslType::of(ast::TypeKind::Str));
 
   const json::Value* rest = &tree;
-  for (int i = 0; i < json::kMaxExtractDepth; ++i) rest = json::find(rest->as_object(), "a");
+  for (int i = 0; i < json::oracle::kMaxExtractDepth; ++i) rest = json::find(rest->as_object(), "a");
   const auto& data = std::get<ast::DataBlock>(messages[1]);
   EXPECT_EQ(data.records.front()[1], json::to_text(*rest));
 }

@@ -1,19 +1,23 @@
 #pragma once
 // Runs the JSON import on JSON text and shows the outcome as text in the
 // notation, each message followed by a line feed (what the C face returns),
-// so that expectations read like the output a caller sees.
+// so that expectations read like the output a caller sees. Every run also
+// runs the tree-based oracle (tests/oracle) and requires the same text.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "ast/message.h"
 #include "json/import.h"
-#include "json/import_nested.h"
-#include "json/import_registry.h"
 #include "json/reader.h"
+#include "json/tape_reader.h"
+#include "oracle/tree_import.h"
+#include "oracle/tree_import_nested.h"
+#include "oracle/tree_import_registry.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::testing {
@@ -33,23 +37,81 @@ inline json::Value read_document(std::string_view text) {
   return document ? std::move(document).value() : json::Value();
 }
 
-// The import without an output budget; every test document imports.
+// The oracle's messages, without an output budget; every test document imports.
 inline std::vector<ast::AgentMessage> import_messages(const json::Value& document) {
-  auto messages = json::from_json(document, json::ImportRegistry::kUnbounded);
+  auto messages = json::oracle::from_json(document, json::oracle::ImportRegistry::kUnbounded);
   EXPECT_TRUE(messages.ok()) << (messages ? "" : messages.error());
   return messages ? std::move(messages).value() : std::vector<ast::AgentMessage>{};
 }
 
-inline std::string import_text(std::string_view json_text) {
-  return messages_text(import_messages(read_document(json_text)));
+// The library's import of JSON text: the text, the error, or nullopt when
+// the JSON does not read.
+struct StreamedImport {
+  bool read = false;
+  std::optional<std::string> text;
+  std::string error;
+};
+
+inline StreamedImport streamed_import(std::string_view json_text, std::size_t budget) {
+  StreamedImport out;
+  json::Tape tape(json_text);
+  out.read = json::read_tape(json_text, tape);
+  if (!out.read) return out;
+  auto imported = json::import_document(tape, budget);
+  if (!imported) {
+    out.error = imported.error();
+    return out;
+  }
+  std::string text(imported.value().size(), '\0');
+  char* end = imported.value().write(text.data());
+  EXPECT_EQ(end, text.data() + text.size()) << "the text's size and its writing disagree";
+  out.text = std::move(text);
+  return out;
 }
 
-// One extractor call on a fresh registry, then the registry's emission.
+// The oracle's outcome for the same JSON text, in the same terms.
+inline StreamedImport oracle_import(std::string_view json_text, std::size_t budget) {
+  StreamedImport out;
+  auto document = json::read(json_text, json::KeyOrder::Sorted);
+  out.read = document.ok();
+  if (!out.read) return out;
+  auto messages = json::oracle::from_json(document.value(), budget);
+  if (!messages) {
+    out.error = messages.error();
+    return out;
+  }
+  out.text = messages_text(messages.value());
+  return out;
+}
+
+// Both imports agree on whether the text reads, on the text they write, and
+// on the error.
+inline void expect_same_as_oracle(std::string_view json_text, std::size_t budget) {
+  const StreamedImport streamed = streamed_import(json_text, budget);
+  const StreamedImport oracle = oracle_import(json_text, budget);
+  ASSERT_EQ(streamed.read, oracle.read) << json_text.substr(0, 200);
+  EXPECT_EQ(streamed.text, oracle.text) << json_text.substr(0, 200);
+  EXPECT_EQ(streamed.error, oracle.error) << json_text.substr(0, 200);
+}
+
+// The library's import of JSON text without an output budget, checked
+// against the oracle.
+inline std::string import_text(std::string_view json_text) {
+  const StreamedImport streamed = streamed_import(json_text, json::oracle::ImportRegistry::kUnbounded);
+  EXPECT_TRUE(streamed.read) << "test document does not read: " << json_text;
+  EXPECT_TRUE(streamed.text.has_value()) << streamed.error;
+  const std::string oracle = messages_text(import_messages(read_document(json_text)));
+  EXPECT_EQ(streamed.text.value_or(""), oracle) << "the import and its oracle differ";
+  return streamed.text.value_or("");
+}
+
+// One extractor call of the oracle on a fresh registry, then the registry's
+// emission.
 inline std::string extract_text(std::string_view label, std::string_view object_text,
-                                const json::ParentLink* parent = nullptr) {
+                                const json::oracle::ParentLink* parent = nullptr) {
   json::Value object = read_document(object_text);
-  json::ImportRegistry registry;
-  json::extract_nested_data(label, object.as_object(), registry, parent);
+  json::oracle::ImportRegistry registry;
+  json::oracle::extract_nested_data(label, object.as_object(), registry, parent);
   std::vector<ast::AgentMessage> messages;
   registry.emit(messages);
   return messages_text(messages);

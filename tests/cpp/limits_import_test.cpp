@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "import_test_support.h"
 #include "json/import.h"
-#include "json/reader.h"
 #include "quorvil.h"
 
 namespace {
@@ -122,13 +122,13 @@ std::vector<Bomb> bombs() {
 TEST(ImportLimits, NotationFarLargerThanTheDocumentFailsAtTheBudget) {
   for (const Bomb& bomb : bombs()) {
     SCOPED_TRACE(bomb.name);
-    auto document = quorvil::json::read(bomb.json, quorvil::json::KeyOrder::Sorted);
-    ASSERT_TRUE(document.ok());
     const std::size_t budget = quorvil::json::import_budget(bomb.json.size());
-    auto imported = quorvil::json::from_json(document.value(), budget);
-    ASSERT_FALSE(imported.ok());
-    EXPECT_EQ(imported.error(), "Document too large to import: the notation would exceed " +
-                                    std::to_string(budget) + " bytes");
+    const auto imported = quorvil::testing::streamed_import(bomb.json, budget);
+    ASSERT_TRUE(imported.read);
+    ASSERT_FALSE(imported.text.has_value());
+    EXPECT_EQ(imported.error, "Document too large to import: the notation would exceed " +
+                                  std::to_string(budget) + " bytes");
+    quorvil::testing::expect_same_as_oracle(bomb.json, budget);
     EXPECT_EQ(from_json(bomb.json), std::nullopt);
   }
 }
@@ -137,16 +137,19 @@ TEST(ImportLimits, TheBudgetCountsTheNotationWritten) {
   // The same shape, small: within the budget it imports, and past a budget
   // just below its own output it fails.
   const std::string json = R"({"k":1,"l":2,"a":[{}],"b":[{}]})";
-  auto document = quorvil::json::read(json, quorvil::json::KeyOrder::Sorted);
-  ASSERT_TRUE(document.ok());
-  auto imported = quorvil::json::from_json(document.value(), quorvil::json::import_budget(json.size()));
-  ASSERT_TRUE(imported.ok());
+  EXPECT_TRUE(quorvil::testing::streamed_import(json, quorvil::json::import_budget(json.size())).text);
   EXPECT_EQ(from_json(json), std::optional<std::string>(
                                  "[SCHEMA:a_parent]\nID:int|k:int|l:int\n\n[DATA]\n1|1|2\n\n"
                                  "[SCHEMA:a]\nID:int|@a_parent.ID:int\n\n[DATA]\n1|1\n\n"
                                  "[SCHEMA:b_parent]\nID:int|k:int|l:int\n\n[DATA]\n1|1|2\n\n"
                                  "[SCHEMA:b]\nID:int|@b_parent.ID:int\n\n[DATA]\n1|1\n\n"));
-  EXPECT_FALSE(quorvil::json::from_json(document.value(), 40).ok());
+  EXPECT_FALSE(quorvil::testing::streamed_import(json, 40).text);
+  // Every budget from far too small to enough: the two imports agree on
+  // where the notation stops fitting.
+  for (std::size_t budget = 0; budget < 400; budget += 7) {
+    SCOPED_TRACE(budget);
+    quorvil::testing::expect_same_as_oracle(json, budget);
+  }
 }
 
 }  // namespace

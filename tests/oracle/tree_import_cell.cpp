@@ -1,10 +1,10 @@
-#include "json/import_cell.h"
+#include "oracle/tree_import_cell.h"
 
 #include <charconv>
 
 #include "json/writer.h"
 
-namespace quorvil::json {
+namespace quorvil::json::oracle {
 
 void append_cell_text(std::string& out, const Value& value) {
   if (value.is_string()) {
@@ -37,4 +37,4 @@ ast::DslType inferred_type(std::string_view key, const Value& value) {
   }
 }
 
-}  // namespace quorvil::json
+}  // namespace quorvil::json::oracle

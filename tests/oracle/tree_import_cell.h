@@ -8,7 +8,7 @@
 #include "ast/message.h"
 #include "json/value.h"
 
-namespace quorvil::json {
+namespace quorvil::json::oracle {
 
 // A non-empty array whose first element is an object. Only such arrays turn
 // into records; the later elements may be anything (non-objects are skipped).
@@ -35,4 +35,4 @@ std::string id_text(std::int64_t id);
 // member's own label for objects and object-arrays, Str for everything else.
 ast::DslType inferred_type(std::string_view key, const Value& value);
 
-}  // namespace quorvil::json
+}  // namespace quorvil::json::oracle

@@ -1,0 +1,124 @@
+#pragma once
+// A growing array of trivially copyable elements in one block that grows by
+// realloc. A large block then moves by remapping its pages rather than by a
+// copy that keeps the old and the new block alive at once, so the peak of a
+// buffer that grows to n bytes stays near n. Its size only grows until
+// truncate() or clear().
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <type_traits>
+
+namespace quorvil {
+
+template <typename T>
+class Growing {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  Growing() = default;
+  ~Growing() { std::free(data_); }
+  Growing(const Growing&) = delete;
+  Growing& operator=(const Growing&) = delete;
+  Growing(Growing&& other) noexcept
+      : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    other.data_ = nullptr;
+    other.size_ = other.capacity_ = 0;
+  }
+  Growing& operator=(Growing&& other) noexcept {
+    if (this != &other) {
+      std::free(data_);
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      other.data_ = nullptr;
+      other.size_ = other.capacity_ = 0;
+    }
+    return *this;
+  }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  void reserve(std::size_t capacity) {
+    if (capacity > capacity_) resize_block(capacity);
+  }
+
+  void push_back(const T& value) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = value;
+  }
+
+  void append(const T* values, std::size_t count) {
+    if (count == 0) return;
+    if (capacity_ - size_ < count) grow(size_ + count);
+    std::memcpy(data_ + size_, values, count * sizeof(T));
+    size_ += count;
+  }
+
+  // Room for `count` more elements at the end, written through the pointer
+  // and then taken into the array with commit().
+  T* room(std::size_t count) {
+    if (capacity_ - size_ < count) grow(size_ + count);
+    return data_ + size_;
+  }
+  void commit(const T* end) { size_ = static_cast<std::size_t>(end - data_); }
+
+  // `count` more elements, left uninitialised.
+  T* extend(std::size_t count) {
+    T* at = room(count);
+    size_ += count;
+    return at;
+  }
+
+  void truncate(std::size_t size) { size_ = size; }
+  void clear() { size_ = 0; }
+
+  // Frees the block.
+  void release() {
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  void grow(std::size_t needed) {
+    std::size_t capacity = capacity_ + capacity_ / 2;
+    if (capacity < needed) capacity = needed;
+    if (capacity < 64 / sizeof(T) + 1) capacity = 64 / sizeof(T) + 1;
+    resize_block(capacity);
+  }
+
+  void resize_block(std::size_t capacity) {
+    if (capacity > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* block = std::realloc(data_, capacity * sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    data_ = static_cast<T*>(block);
+    capacity_ = capacity;
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Text that grows in one block.
+class GrowingText : public Growing<char> {
+ public:
+  void append(std::string_view text) { Growing<char>::append(text.data(), text.size()); }
+  void append(const char* text, std::size_t size) { Growing<char>::append(text, size); }
+  std::string_view view() const { return {data(), size()}; }
+  std::string_view view(std::size_t offset, std::size_t size) const { return {data() + offset, size}; }
+};
+
+}  // namespace quorvil

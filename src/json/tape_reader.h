@@ -1,0 +1,24 @@
+#pragma once
+// Reads JSON text into a tape, by the reading rules of the value-tree reader
+// (reader.h): exactly one value with optional surrounding space, at most
+// kMaxDepth levels, strict RFC 8259, valid UTF-8 without raw control
+// characters, no lone surrogate escapes, integers that fit 64 bits kept as
+// integers ("-0" and the others read as floats), a number beyond the double
+// range refused. Objects are kept in text order with repeated keys; the
+// import orders them (tape_members.h).
+//
+// Numbers are not converted unless they must be: an integer, or a float
+// already written the way the JSON writer would write it (no exponent, at
+// most 15 significant digits, no trailing zeros), keeps its text.
+
+#include <string_view>
+
+#include "json/tape.h"
+
+namespace quorvil::json {
+
+// Fills `tape`, which must be empty and made over `text`. False when the
+// text is not one JSON value by those rules, or is 4 GiB or more.
+bool read_tape(std::string_view text, Tape& tape);
+
+}  // namespace quorvil::json

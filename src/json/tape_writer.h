@@ -1,0 +1,29 @@
+#pragma once
+// Tape values as text: the cell text the import writes for a value (a
+// string's characters, any other value's compact JSON text), in exactly the
+// form in which the JSON writer (writer.h) writes the same value of a tree.
+
+#include <cstdint>
+
+#include "core/growing.h"
+#include "json/tape.h"
+
+namespace quorvil::json {
+
+// Scratch space for the key orders of the objects being written.
+using KeyScratch = Growing<std::uint32_t>;
+
+// Appends the compact JSON text of the value at `index`: objects in key
+// order with the last of repeated keys, the writer's escaping and number forms.
+void append_json(GrowingText& out, const Tape& tape, std::uint32_t index, KeyScratch& scratch);
+
+// A string's characters; any other value's compact JSON text.
+inline void append_cell_text(GrowingText& out, const Tape& tape, std::uint32_t index, KeyScratch& scratch) {
+  if (tape.is_string(index)) {
+    out.append(tape.text(index));
+  } else {
+    append_json(out, tape, index, scratch);
+  }
+}
+
+}  // namespace quorvil::json
