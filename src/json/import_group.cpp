@@ -88,6 +88,85 @@ struct GroupField {
   ImportRegistry::Label* label = nullptr;  // the field's label, once a nested value needs it
 };
 
+// How the members of a group's elements meet the group's fields. The
+// elements of a group mostly carry the same keys in the same order: the
+// sort and the matching are done for the first element of such a run and
+// reused for the others, which cost one comparison of their keys.
+class ElementShape {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // Lays out the element whose key nodes in text order are `keys`.
+  void match(const Tape& tape, std::span<const std::uint32_t> keys, const std::vector<GroupField>& group,
+             std::size_t first_member_field) {
+    if (valid_ && same_keys(tape, keys)) return;
+    last_keys_.assign(keys.begin(), keys.end());
+    valid_ = true;
+
+    sorted_.clear();
+    sorted_.append(keys.data(), keys.size());
+    const std::size_t count = order_members(tape, sorted_, keys.size());
+    const std::span<const std::uint32_t> sorted(sorted_.data(), count);
+    // Key nodes grow in text order: a key's place there is found by search.
+    auto ordinal = [&](std::uint32_t key) {
+      return static_cast<std::uint32_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    };
+    key_order_.resize(count);
+    for (std::size_t j = 0; j < count; ++j) key_order_[j] = ordinal(sorted[j]);
+    const std::uint32_t id_key = find_member(tape, sorted, "ID");
+    id_ordinal_ = id_key != 0 ? ordinal(id_key) : kNone;
+
+    field_ordinal_.assign(group.size(), kNone);
+    field_order_.assign(group.size(), 0);
+    // Member fields are in key order, like the element's members, so one
+    // forward walk finds them all.
+    std::size_t cursor = 0;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      const std::string_view name = group[i].name;
+      if (i < first_member_field) {
+        const std::uint32_t key = find_member(tape, sorted, name);
+        if (key == 0) continue;
+        field_ordinal_[i] = ordinal(key);
+        field_order_[i] = static_cast<std::uint32_t>(std::find(sorted.begin(), sorted.end(), key) - sorted.begin());
+        continue;
+      }
+      while (cursor < count && key_less(tape.text(sorted[cursor]), name)) ++cursor;
+      if (cursor < count && tape.text(sorted[cursor]) == name) {
+        field_ordinal_[i] = ordinal(sorted[cursor]);
+        field_order_[i] = static_cast<std::uint32_t>(cursor++);
+      }
+    }
+  }
+
+  // How many members the element has once repeated keys are dropped, and
+  // the text-order place of its j-th member in key order.
+  std::size_t count() const { return key_order_.size(); }
+  std::uint32_t key_order(std::size_t j) const { return key_order_[j]; }
+  // The text-order place of the member "ID", or kNone.
+  std::uint32_t id_ordinal() const { return id_ordinal_; }
+  // The text-order place of group field i's member, or kNone; its place in
+  // key order.
+  std::uint32_t field_ordinal(std::size_t i) const { return field_ordinal_[i]; }
+  std::uint32_t field_order(std::size_t i) const { return field_order_[i]; }
+
+ private:
+  bool same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const {
+    if (keys.size() != last_keys_.size()) return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (tape.text(keys[i]) != tape.text(last_keys_[i])) return false;
+    }
+    return true;
+  }
+
+  bool valid_ = false;
+  std::vector<std::uint32_t> last_keys_;
+  Growing<std::uint32_t> sorted_;
+  std::vector<std::uint32_t> key_order_;
+  std::vector<std::uint32_t> field_ordinal_;
+  std::vector<std::uint32_t> field_order_;
+  std::uint32_t id_ordinal_ = kNone;
+};
+
 }  // namespace
 
 RootScalars::RootScalars(const Tape& tape, const std::uint32_t* keys, std::size_t count) : tape_(tape) {
@@ -154,6 +233,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   const std::size_t first_member_field = parent != nullptr ? 2 : 1;
 
   GrowingText own_id;  // the ID text of the element being imported
+  ElementShape shape;
   const std::uint32_t elements = tape.count(array);
   std::uint32_t element = array + 1;
   for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
@@ -163,39 +243,24 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     CellStack& cells = registry.cells();
     Growing<std::uint32_t>& keys = registry.keys();
     Growing<ImportRegistry::PendingCell>& pending = registry.pending();
-    const std::size_t count = sorted_members(tape, element, keys);
-    auto members = [&] { return std::span<const std::uint32_t>(keys.data() + mark.keys(), count); };
-    auto order_of = [&](std::uint32_t key) {
-      return static_cast<std::uint32_t>(std::find(members().begin(), members().end(), key) - members().begin());
-    };
+    const std::size_t text_count = members_in_text_order(tape, element, keys);
+    auto text_keys = [&] { return std::span<const std::uint32_t>(keys.data() + mark.keys(), text_count); };
+    shape.match(tape, text_keys(), group, first_member_field);
 
     // An element's own "ID" is its ID as it stands; the counter only serves
     // elements without one.
     own_id.clear();
-    if (const std::uint32_t id_key = find_member(tape, members(), "ID")) {
-      append_cell_text(own_id, tape, id_key + 1, keys);
+    if (shape.id_ordinal() != ElementShape::kNone) {
+      append_cell_text(own_id, tape, text_keys()[shape.id_ordinal()] + 1, keys);
     } else {
       own_id.commit(write_id(own_id.room(24), ImportRegistry::allocate_id(own)));
     }
 
-    // Member fields are in key order, like the element's members, so one
-    // forward walk finds them all.
-    std::size_t cursor = 0;
     for (std::size_t i = 0; i < group.size(); ++i) {
       GroupField& field = group[i];
-      std::uint32_t member = 0;
-      std::uint32_t order = 0;
-      if (i < first_member_field) {
-        member = find_member(tape, members(), field.name);
-        if (member != 0) order = order_of(member);
-      } else {
-        while (cursor < count && key_less(tape.text(members()[cursor]), field.name)) ++cursor;
-        if (cursor < count && tape.text(members()[cursor]) == field.name) {
-          order = static_cast<std::uint32_t>(cursor);
-          member = members()[cursor++];
-        }
-      }
-
+      const std::uint32_t ordinal = shape.field_ordinal(i);
+      const std::uint32_t member = ordinal != ElementShape::kNone ? text_keys()[ordinal] : 0;
+      const std::uint32_t order = shape.field_order(i);
       if (member == 0) {
         switch (field.fallback) {
           case Fallback::Id:
@@ -245,8 +310,8 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     const ParentLink link{own.name, ImportRegistry::link_field(own), own_id.view()};
     std::size_t next_pending = mark.pending();
     const std::size_t end_pending = mark.pending() + arrays;
-    for (std::size_t j = 0; j < count; ++j) {
-      const std::uint32_t key = members()[j];
+    for (std::size_t j = 0; j < shape.count(); ++j) {
+      const std::uint32_t key = text_keys()[shape.key_order(j)];
       const std::uint32_t value = key + 1;
       if (!tape.is_object_array(value)) continue;
       while (next_pending < end_pending && pending[next_pending].order < j) ++next_pending;

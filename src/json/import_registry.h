@@ -117,6 +117,24 @@ class ImportRegistry {
     // records of this one; made on first use.
     std::string link_field;
 
+    // The keys of the record last extracted under this label, and what
+    // they gave: records of one label mostly carry the same keys in the same
+    // order, and the next such record skips the sort of its keys, the
+    // lookup of its members' labels and the placing of its fields.
+    struct Shape {
+      std::uint64_t version = 0;  // grows whenever the shape is made anew
+      std::string keys;           // the key texts in text order, back to back
+      std::vector<std::size_t> key_ends;
+      std::vector<std::uint32_t> key_order;  // key order -> place in text order
+      std::vector<Label*> labels;            // the label of each member, once looked up
+      // The placing, valid while the schema keeps `width` fields.
+      std::size_t width = 0;
+      bool placed = false;
+      std::string_view parent_field;
+      bool in_order = true;
+      std::vector<std::uint32_t> where;
+    } shape;
+
     // Field name to its positions in `fields` (a name can stand more than
     // once). Made when a record first differs from the schema's leading
     // fields; kept up to date from then on.
