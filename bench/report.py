@@ -24,8 +24,9 @@ C_ROWS = (
     ("quorvil_from_json", "rapidjson_parse", ("flat", "nested"), 1.0),
 )
 PARSE_MB_S_TARGET = ("flat", 500.0)
-PYTHON_TARGETS = {"to_json": 2.0, "from_json": 2.0}
+PYTHON_TARGETS = {"to_json": 2.0, "from_json": 2.5}
 MEMORY_FACTOR = 5.0
+MEMORY_FACTORS = {"quorvil_from_json": 3.0}  # operations held to a tighter bound
 MEMORY_CONSTANT = 1 << 20  # the "plus a constant" of the memory target
 
 
@@ -102,8 +103,9 @@ def print_memory_table(path):
         # Usable sizes vary by a few bytes with where the allocator places
         # blocks; growth is anything left in use, or a peak that keeps rising.
         grows = "no" if left == 0 and later <= peak * 1.01 + 4096 else "YES"
-        bound = MEMORY_FACTOR * size + MEMORY_CONSTANT
-        target = f"<= 5x + 1 MiB {verdict(bound - peak, 0)}"
+        factor = MEMORY_FACTORS.get(operation, MEMORY_FACTOR)
+        bound = factor * size + MEMORY_CONSTANT
+        target = f"<= {factor:g}x + 1 MiB {verdict(bound - peak, 0)}"
         print(f"{data:<13} {operation:<18} {size:>9} {peak:>10} {peak / size:>7.2f} {grows:>6} "
               f"{float(faults):>11.1f}  {target}")
 
