@@ -6,6 +6,7 @@
 // truncate() or clear().
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,6 +14,31 @@
 #include <type_traits>
 
 namespace quorvil {
+
+// Copies `n` bytes. Short texts (most keys and cells) are moved in one or
+// two loads and stores, without a call.
+inline char* copy_bytes(char* out, const char* p, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, p, 8);
+    std::memcpy(&tail, p + n - 8, 8);
+    std::memcpy(out, &head, 8);
+    std::memcpy(out + n - 8, &tail, 8);
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    std::memcpy(out, &head, 4);
+    std::memcpy(out + n - 4, &tail, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
+  } else {
+    std::memcpy(out, p, n);
+  }
+  return out + n;
+}
 
 template <typename T>
 class Growing {
@@ -115,7 +141,10 @@ class Growing {
 // Text that grows in one block.
 class GrowingText : public Growing<char> {
  public:
-  void append(std::string_view text) { Growing<char>::append(text.data(), text.size()); }
+  void append(std::string_view text) {
+    char* at = room(text.size());
+    commit(copy_bytes(at, text.data(), text.size()));
+  }
   void append(const char* text, std::size_t size) { Growing<char>::append(text, size); }
   std::string_view view() const { return {data(), size()}; }
   std::string_view view(std::size_t offset, std::size_t size) const { return {data() + offset, size}; }

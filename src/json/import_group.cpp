@@ -6,6 +6,7 @@
 
 #include "json/import_nested.h"
 #include "json/tape_members.h"
+#include "json/import_cells.h"
 #include "json/tape_writer.h"
 
 namespace quorvil::json {
@@ -29,11 +30,6 @@ TypeKind scalar_type(const Tape& tape, std::uint32_t value) {
 TypeKind inferred_kind(const Tape& tape, std::uint32_t value) {
   if (tape.is_object(value) || tape.is_object_array(value)) return TypeKind::Reference;
   return scalar_type(tape, value);
-}
-
-void push_id(CellStack& cells, std::int64_t id) {
-  char buf[24];
-  cells.push({buf, static_cast<std::size_t>(write_id(buf, id) - buf)});
 }
 
 std::size_t id_length(std::int64_t id) {
@@ -66,11 +62,11 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label& 
   fields.push_back({"ID", TypeKind::Int});
   const std::size_t length =
       static_cast<std::size_t>(write_id(id, ImportRegistry::allocate_id(parent)) - id);
-  cells.push({id, length});
+  cells.push_view({id, length});
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     if (i == skipped) continue;
     fields.push_back({scalars.key(i), scalar_type(scalars.tape(), scalars.value(i))});
-    cells.push(scalars.cell(i));
+    cells.push_view(scalars.cell(i));
   }
   Growing<std::uint32_t>& where = registry.where();
   const bool in_order = registry.place(parent, std::span(fields).subspan(mark.fields()), where);
@@ -153,7 +149,7 @@ class ElementShape {
   bool same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const {
     if (keys.size() != last_keys_.size()) return false;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (tape.text(keys[i]) != tape.text(last_keys_[i])) return false;
+      if (!same_key(tape.text(keys[i]), tape.text(last_keys_[i]))) return false;
     }
     return true;
   }
@@ -264,13 +260,13 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
       if (member == 0) {
         switch (field.fallback) {
           case Fallback::Id:
-            cells.push(own_id.view());
+            cells.push_view(own_id.view());
             break;
           case Fallback::Parent:
-            cells.push(parent_id);
+            cells.push_view(parent_id);
             break;
           case Fallback::Empty:
-            cells.push({});
+            cells.push_view({});
             break;
         }
         continue;
@@ -285,8 +281,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
         pending.push_back({cells.size() - mark.cells(), member, order, field.label, next});
         push_id(cells, next);
       } else {
-        append_cell_text(cells.open(), tape, value, keys);
-        cells.close();
+        push_cell_text(cells, tape, value, keys);
       }
     }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "json/tape_members.h"
+#include "json/import_cells.h"
 #include "json/tape_writer.h"
 
 namespace quorvil::json {
@@ -32,9 +33,7 @@ bool same_keys(const ImportRegistry::Label::Shape& shape, const Tape& tape, cons
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view key = tape.text(keys[i]);
     const std::size_t end = shape.key_ends[i];
-    if (key.size() != end - start || std::memcmp(key.data(), shape.keys.data() + start, key.size()) != 0) {
-      return false;
-    }
+    if (!same_key(key, std::string_view(shape.keys.data() + start, end - start))) return false;
     start = end;
   }
   return true;
@@ -73,11 +72,6 @@ ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::La
   return *shape.labels[j];
 }
 
-void push_id(CellStack& cells, std::int64_t id) {
-  char buf[24];
-  cells.push({buf, static_cast<std::size_t>(write_id(buf, id) - buf)});
-}
-
 }  // namespace
 
 std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Label& label, const Tape& tape,
@@ -97,10 +91,10 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   Growing<std::uint32_t>& keys = registry.keys();
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   fields.push_back({"ID", TypeKind::Int});
-  cells.push(own);
+  cells.push_view(own);
   if (parent != nullptr) {
     fields.push_back({parent->field, TypeKind::Int});
-    cells.push(parent->id);
+    cells.push_view(parent->id);
   }
 
   // The members in key order, sorted anew only when the keys differ from
@@ -141,8 +135,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       kind = TypeKind::Reference;
     } else {
       kind = scalar_kind(tape, value);
-      append_cell_text(cells.open(), tape, value, keys);
-      cells.close();
+      push_cell_text(cells, tape, value, keys);
     }
     fields.push_back({name, kind});
   }

@@ -28,10 +28,7 @@ std::size_t type_size(const ImportRegistry::Field& field) {
   }
 }
 
-char* put(char* out, std::string_view text) {
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
+char* put(char* out, std::string_view text) { return copy_bytes(out, text.data(), text.size()); }
 
 char* write_type(char* out, const ImportRegistry::Field& field) {
   switch (field.kind) {

@@ -45,23 +45,31 @@ struct NameHash {
 
 // The cells of the records being built, as a stack: an extractor pushes its
 // record's cells, nested extractors push theirs on top and take them off
-// again before the outer one goes on.
+// again before the outer one goes on. A cell whose text already stands
+// somewhere that outlives the row (the document's own text) is kept as a
+// view of it; other cells are written into the stack's text.
 class CellStack {
  public:
   std::size_t size() const { return cells_.size(); }
-  std::string_view cell(std::size_t i) const { return text_.view(cells_[i].offset, cells_[i].length); }
+  std::string_view cell(std::size_t i) const {
+    const Cell& c = cells_[i];
+    return c.data != nullptr ? std::string_view(c.data, c.length) : text_.view(c.offset, c.length);
+  }
 
+  // A copy of `text`.
   void push(std::string_view text) {
     open();
     text_.append(text);
     close();
   }
-  // Starts a cell written by appending to text(); close() ends it.
+  // `text` itself, which must stay in place until the cell is taken off.
+  void push_view(std::string_view text) { cells_.push_back({text.data(), text_.size(), text.size()}); }
+  // Starts a cell written by appending to the returned text; close() ends it.
   GrowingText& open() {
     start_ = text_.size();
     return text_;
   }
-  void close() { cells_.push_back({start_, text_.size() - start_}); }
+  void close() { cells_.push_back({nullptr, start_, text_.size() - start_}); }
   void truncate(std::size_t count) {
     if (count < cells_.size()) text_.truncate(cells_[count].offset);
     cells_.truncate(count);
@@ -69,7 +77,8 @@ class CellStack {
 
  private:
   struct Cell {
-    std::size_t offset;
+    const char* data;    // the viewed text, or null for text_ at offset
+    std::size_t offset;  // where the cell's text starts, or would, in text_
     std::size_t length;
   };
   GrowingText text_;

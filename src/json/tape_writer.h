@@ -17,6 +17,29 @@ using KeyScratch = Growing<std::uint32_t>;
 // order with the last of repeated keys, the writer's escaping and number forms.
 void append_json(GrowingText& out, const Tape& tape, std::uint32_t index, KeyScratch& scratch);
 
+// The cell text of a value when it stands as it is in the tape's text or is
+// a literal: strings, integers, floats in output form, true, false, null.
+inline bool cell_text_view(const Tape& tape, std::uint32_t index, std::string_view& out) {
+  switch (tape.kind(index)) {
+    case NodeKind::String:
+    case NodeKind::Int:
+    case NodeKind::FloatText:
+      out = tape.text(index);
+      return true;
+    case NodeKind::Null:
+      out = "null";
+      return true;
+    case NodeKind::True:
+      out = "true";
+      return true;
+    case NodeKind::False:
+      out = "false";
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A string's characters; any other value's compact JSON text.
 inline void append_cell_text(GrowingText& out, const Tape& tape, std::uint32_t index, KeyScratch& scratch) {
   if (tape.is_string(index)) {

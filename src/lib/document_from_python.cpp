@@ -180,6 +180,7 @@ class Reader {
     for (Py_ssize_t i = 0; i < size; ++i) {
       Ref item = Ref::steal(PySequence_GetItem(o, i));
       if (!item) return interpreter_failed();
+      forget_keys();  // the sequence ran Python code to give this item
       ++count;
       if (!convert(item.get(), depth + 1)) return false;
     }
@@ -187,16 +188,46 @@ class Reader {
     return true;
   }
 
+  // The keys of exact dicts met last, by object: records of one shape share
+  // their key objects, whose text is then written into the tape once. Python
+  // code run by a foreign container could free a key and reuse its address,
+  // so the cache is emptied whenever such code may run.
+  struct KnownKey {
+    PyObject* key = nullptr;
+    json::Node node{};
+  };
+  static constexpr std::size_t kKnownKeys = 256;
+  KnownKey known_keys_[kKnownKeys];
+
+  void forget_keys() {
+    for (KnownKey& known : known_keys_) known.key = nullptr;
+  }
+
+  bool push_key(PyObject* key, bool cacheable) {
+    KnownKey& known = known_keys_[(reinterpret_cast<std::uintptr_t>(key) >> 4) % kKnownKeys];
+    if (cacheable && known.key == key) {
+      text_size += known.node.b + 3;
+      tape_.push(json::NodeKind::String, known.node, json::kInSide);
+      return true;
+    }
+    if (!PyUnicode_Check(key)) return wrong_kind(key, "PyString");
+    Py_ssize_t length = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(key, &length);
+    if (data == nullptr) return interpreter_failed();
+    text_size += static_cast<std::size_t>(length) + 3;
+    if (!room() || !push_text(json::NodeKind::String, {data, static_cast<std::size_t>(length)})) return false;
+    if (cacheable) known = {key, tape_.node(tape_.size() - 1)};
+    return true;
+  }
+
   bool object(PyObject* o, int depth) {
     const std::uint32_t index = tape_.push(json::NodeKind::Object, {});
     std::uint32_t count = 0;
+    const bool exact = PyDict_CheckExact(o);
     const bool ok = for_each_entry(o, [&](PyObject* key, PyObject* value) {
-      if (!PyUnicode_Check(key)) return wrong_kind(key, "PyString");
-      Py_ssize_t length = 0;
-      const char* data = PyUnicode_AsUTF8AndSize(key, &length);
-      if (data == nullptr) return interpreter_failed();
-      text_size += static_cast<std::size_t>(length) + 3;
-      if (!room() || !push_text(json::NodeKind::String, {data, static_cast<std::size_t>(length)})) return false;
+      // A foreign mapping ran Python code to give this entry.
+      if (!exact) forget_keys();
+      if (!push_key(key, exact)) return false;
       ++count;
       return convert(value, depth);
     });
