@@ -248,8 +248,36 @@ class Reader {
 
 }  // namespace
 
+namespace {
+
+// About how many nodes the tape will take, from a look at the top: the
+// members of a dict at the root, and the arrays of dicts among them (the
+// records of a document), counted by their first element. The tape is made
+// that large at once rather than grown through many steps, so its memory is
+// taken in one piece. A first element far larger than the others could make
+// the guess too large: it is held to kMaxEstimate nodes (9 MiB).
+constexpr std::size_t kMaxEstimate = std::size_t{1} << 20;
+
+std::size_t estimated_nodes(PyObject* root) {
+  if (!PyDict_CheckExact(root)) return 0;
+  std::size_t nodes = 1 + 2 * static_cast<std::size_t>(PyDict_GET_SIZE(root));
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  while (PyDict_Next(root, &position, &key, &value)) {
+    if (!PyList_CheckExact(value) || PyList_GET_SIZE(value) == 0) continue;
+    PyObject* first = PyList_GET_ITEM(value, 0);
+    if (!PyDict_CheckExact(first)) continue;
+    nodes += static_cast<std::size_t>(PyList_GET_SIZE(value)) * (1 + 2 * static_cast<std::size_t>(PyDict_GET_SIZE(first)));
+  }
+  return nodes;
+}
+
+}  // namespace
+
 Result<PythonDocument, std::string> document_from_python(PyObject* object) {
   PythonDocument document;
+  document.tape.reserve(std::min(estimated_nodes(object), kMaxEstimate));
   Reader reader(document.tape);
   if (!reader.convert(object, 0)) return fail(std::move(reader.error));
   document.text_size = reader.text_size;
