@@ -53,18 +53,22 @@ Ref value(const ast::Argument& argument) { return pair(argument.first, argument.
 
 Ref name(Word w) { return Ref::borrow(word(w)); }
 
-// A dict with one key; null once anything failed.
-Ref single_key(Word key, Ref item) {
-  if (!item) return {};
+// A dict with one key, the value made by make(); null once anything failed.
+// The dict is made first, before what it holds, as with every record: the
+// cyclic collector's work depends on that order.
+template <typename Make>
+Ref single_key(Word key, Make&& make) {
   Ref d = Ref::steal(PyDict_New());
-  if (!d || PyDict_SetItem(d.get(), word(key), item.get()) < 0) return {};
+  if (!d) return {};
+  Ref item = make();
+  if (!item || PyDict_SetItem(d.get(), word(key), item.get()) < 0) return {};
   return d;
 }
 
 Ref value(const ast::DslType& type) {
   const Word variant = ast::form::kTypeVariants[static_cast<std::size_t>(type.kind)];
   if (type.kind != ast::TypeKind::Reference) return name(variant);
-  return single_key(variant, pair(type.label, type.field));
+  return single_key(variant, [&] { return pair(type.label, type.field); });
 }
 
 Ref value(ast::ResultStatus status) {
@@ -98,8 +102,9 @@ Ref value(const T& record) {
 }
 
 Ref value(const ast::AgentMessage& message) {
-  return single_key(ast::form::kMessageVariants[message.index()],
-                    std::visit([](const auto& block) { return value(block); }, message));
+  return single_key(ast::form::kMessageVariants[message.index()], [&] {
+    return std::visit([](const auto& block) { return value(block); }, message);
+  });
 }
 
 }  // namespace
