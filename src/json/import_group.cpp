@@ -40,12 +40,22 @@ std::size_t id_length(std::int64_t id) {
 // Makes the group's parent record from the root's scalar members other than
 // the group key; writes its ID text to `id` and returns its length, or 0
 // when there are no such members.
-std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label& parent, std::string_view group_key,
-                               const RootScalars& scalars, char* id) {
+std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*& parent_out,
+                               std::string_view parent_label, std::string_view group_key, const RootScalars& scalars,
+                               char* id) {
   // The group key is among the scalars only when its value is a string that
   // holds a JSON object; it is then left out of the envelope.
-  std::size_t skipped = 0;
-  while (skipped < scalars.size() && key_less(scalars.key(skipped), group_key)) ++skipped;
+  std::size_t low = 0;
+  std::size_t high = scalars.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (key_less(scalars.key(middle), group_key)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  std::size_t skipped = low;
   const bool has_skip = skipped < scalars.size() && scalars.key(skipped) == group_key;
   if (!has_skip) skipped = scalars.size();
   const std::size_t envelope = scalars.size() - (has_skip ? 1 : 0);
@@ -56,6 +66,8 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label& 
   if (has_skip) cost -= std::max<std::size_t>(scalars.cell(skipped).size(), 1) + 1;
   if (!registry.affordable(cost)) return 0;
 
+  ImportRegistry::Label& parent = registry.at(parent_label);
+  parent_out = &parent;
   const ScratchMark mark(registry);
   std::vector<FieldSpec>& fields = registry.field_stack();
   CellStack& cells = registry.cells();
@@ -187,11 +199,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   char parent_id_text[24];
   ImportRegistry::Label* parent = nullptr;
   std::size_t parent_id_length = 0;
-  {
-    auto& candidate = registry.at(parent_label);
-    parent_id_length = make_parent_record(registry, candidate, group_key, scalars, parent_id_text);
-    if (parent_id_length != 0) parent = &candidate;
-  }
+  parent_id_length = make_parent_record(registry, parent, parent_label, group_key, scalars, parent_id_text);
   if (registry.exhausted()) return;
   const std::string_view parent_id(parent_id_text, parent_id_length);
 
