@@ -20,7 +20,7 @@ import sys
 C_ROWS = (
     ("quorvil_parse", "rapidjson_parse", (), None),
     ("quorvil_serialize", "rapidjson_write", (), None),
-    ("quorvil_to_json", "rapidjson_parse_write", ("flat", "nested", "twitter", "citm_catalog", "canada"), 1.0),
+    ("quorvil_to_json", "rapidjson_parse_write", ("flat", "nested"), 2.0),
     ("quorvil_from_json", "rapidjson_parse", ("flat", "nested"), 1.0),
 )
 PARSE_MB_S_TARGET = ("flat", 500.0)

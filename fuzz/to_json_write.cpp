@@ -1,7 +1,8 @@
-// Text -> parse -> to_json -> write. The document is an object; for UTF-8
-// text its text is JSON that the reader accepts (so it nests at most as deep
-// as the reader allows) and reads back to the same document, and the C face
-// returns exactly that text.
+// Text -> parse -> to_json -> write. The document is an object, the same as
+// the former tree-based export's (tests/oracle) wherever that stayed within
+// its work budget; for UTF-8 text its text is JSON that the reader accepts
+// (so it nests at most as deep as the reader allows) and reads back to the
+// same document, and the C face returns exactly that text.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "json/export.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "oracle/export.h"
 #include "parser/parser.h"
 #include "quorvil.h"
 
@@ -25,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const json::Value document = json::to_json(messages.value());
   fuzz::check(document.is_object(), "document is not an object");
   const std::string written = json::to_text(document);
+  json::oracle::WorkReport work;
+  const json::Value expected = json::oracle::to_json(messages.value(), &work);
+  if (work.within_budget()) {
+    fuzz::check(document == expected, "document differs from the tree-based export", written);
+  }
   // The core keeps strings as bytes; only valid UTF-8 text (all that the two
   // faces let in) makes valid JSON.
   if (!utf8::is_valid(text)) return 0;

@@ -1,6 +1,8 @@
 #include "lib/python_sink.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "lib/text_argument.h"
 
@@ -15,6 +17,14 @@ Number read_text(std::string_view text) {
   return value;
 }
 
+// Mixes the padded text into a table position.
+std::size_t short_hash(std::uint64_t head, std::uint64_t tail, std::size_t size) {
+  std::uint64_t h = head * 0x9E3779B97F4A7C15ull ^ tail * 0xC2B2AE3D27D4EB4Full ^ size;
+  h ^= h >> 32;
+  h *= 0xFF51AFD7ED558CCDull;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 }  // namespace
 
 PythonSink::~PythonSink() {
@@ -22,7 +32,51 @@ PythonSink::~PythonSink() {
     Py_DECREF(frame.container);
     Py_XDECREF(frame.key);
   }
+  for (const ShortString& entry : short_strings_) Py_XDECREF(entry.str);
 }
+
+PyObject* PythonSink::short_string(std::string_view text) {
+  ShortString key;
+  key.size = text.size();
+  std::memcpy(&key.head, text.data(), std::min<std::size_t>(text.size(), 8));
+  if (text.size() > 8) std::memcpy(&key.tail, text.data() + 8, text.size() - 8);
+  if (short_strings_.empty()) short_strings_.resize(256);
+  const std::size_t mask = short_strings_.size() - 1;
+  std::size_t i = short_hash(key.head, key.tail, key.size) & mask;
+  for (;; i = (i + 1) & mask) {
+    const ShortString& entry = short_strings_[i];
+    if (entry.size == 0) break;
+    if (entry.size == key.size && entry.head == key.head && entry.tail == key.tail) {
+      ++short_string_hits_;
+      return Py_NewRef(entry.str);
+    }
+  }
+  PyObject* str = new_str(text);
+  if (str == nullptr) return str;
+  if (short_string_count_ == kMaxShortStrings) {
+    short_strings_off_ = short_string_hits_ < kMaxShortStrings;
+    return str;
+  }
+  key.str = Py_NewRef(str);
+  short_strings_[i] = key;
+  if (2 * ++short_string_count_ > short_strings_.size() && short_string_count_ < kMaxShortStrings) {
+    grow_short_strings();
+  }
+  return str;
+}
+
+void PythonSink::grow_short_strings() {
+  std::vector<ShortString> old(2 * short_strings_.size());
+  old.swap(short_strings_);
+  const std::size_t mask = short_strings_.size() - 1;
+  for (const ShortString& entry : old) {
+    if (entry.size == 0) continue;
+    std::size_t i = short_hash(entry.head, entry.tail, entry.size) & mask;
+    while (short_strings_[i].size != 0) i = (i + 1) & mask;
+    short_strings_[i] = entry;
+  }
+}
+
 
 PythonSink::Key PythonSink::make_key(std::string_view text) {
   if (failed_) return nullptr;
@@ -45,7 +99,10 @@ void PythonSink::key(std::string_view text) {
 void PythonSink::uint_text(std::string_view text) { uint_number(read_text<std::uint64_t>(text)); }
 void PythonSink::int_text(std::string_view text) { int_number(read_text<std::int64_t>(text)); }
 void PythonSink::float_text(std::string_view text) { float_number(read_text<double>(text)); }
-void PythonSink::string(std::string_view text) { place(new_str(text)); }
+void PythonSink::string(std::string_view text) {
+  if (failed_) return;
+  place(text.size() - 1 < 16 && !short_strings_off_ ? short_string(text) : new_str(text));
+}
 
 void PythonSink::open(PyObject* container, bool is_dict) {
   if (failed_ || container == nullptr) {

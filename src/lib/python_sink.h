@@ -6,13 +6,16 @@
 //
 // Keys that the export knows ahead (field names, labels) are made once per
 // call, with their hash computed, and shared by every dict of the call; they
-// are dropped with the sink. After the first failure of the interpreter the
+// are dropped with the sink. Short strings are shared too: cells repeat (a
+// category, a status, a date), and a str made once per call and text costs
+// less than one per cell, in time and in memory. After the first failure of the interpreter the
 // sink ignores all further events and reports failed(); take() is then null
 // with that error set.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -72,7 +75,25 @@ class PythonSink {
   // Takes over `value` (a new reference, or null after a failed call).
   void place(PyObject* value);
 
+  // Strings of 1 to 16 bytes already made in this call, by text: open
+  // addressing over a table that doubles up to kMaxShortStrings entries and
+  // then stops taking new ones. Once full, if most strings looked up were
+  // new (keys, hashes, names), the table is no longer consulted.
+  struct ShortString {
+    std::uint64_t head = 0;  // the text, zero-padded
+    std::uint64_t tail = 0;
+    std::size_t size = 0;    // 0: empty slot
+    PyObject* str = nullptr;
+  };
+  static constexpr std::size_t kMaxShortStrings = std::size_t{1} << 12;
+  PyObject* short_string(std::string_view text);
+  void grow_short_strings();
+
   std::vector<Frame> open_;  // owned references
+  std::vector<ShortString> short_strings_;  // owned references
+  std::size_t short_string_count_ = 0;
+  std::size_t short_string_hits_ = 0;
+  bool short_strings_off_ = false;
   std::vector<Ref> keys_;    // keys made ahead
   Ref pending_key_;          // the key of the next member of the innermost dict
   Ref done_;
