@@ -8,7 +8,7 @@
 // the call.
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -43,8 +43,22 @@ class CellTable {
     std::uint32_t number = kAbsent;
   };
 
+  // Cells are mostly short keys: eight bytes at a time, multiplied and
+  // folded, inline.
   static std::uint32_t hash_of(std::string_view cell) {
-    const std::size_t hash = std::hash<std::string_view>{}(cell);
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = cell.size() * kMultiplier;
+    const char* p = cell.data();
+    std::size_t n = cell.size();
+    for (; n >= 8; n -= 8, p += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    std::uint64_t tail = 0;
+    if (n > 0) std::memcpy(&tail, p, n);
+    hash = (hash ^ tail) * 0xBF58476D1CE4E5B9ull;
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
   }
 

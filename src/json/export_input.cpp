@@ -1,6 +1,8 @@
 #include "json/export_input.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <variant>
 
@@ -23,7 +25,16 @@ void ExportInput::add_record(LabelId label, Cells record, std::string_view line)
   labels[label].cell_bytes += bytes;
   const auto count = static_cast<std::uint32_t>(record.size());
   if (line.data() != nullptr) {
-    records.push_back(RecordRef{line.data(), line.size(), count, label});
+    if (line.size() > std::numeric_limits<std::uint16_t>::max()) {
+      records.push_back(RecordRef{line.data(), line.size() | RecordRef::kCutAgain, count, label});
+      return;
+    }
+    records.push_back(RecordRef{line.data(), spans.size(), count, label});
+    for (std::string_view cell : record) {
+      // A "_" cell is the empty view with no place in the line.
+      const auto start = static_cast<std::uint16_t>(cell.data() == nullptr ? 0 : cell.data() - line.data());
+      spans.push_back(CellSpan{start, static_cast<std::uint16_t>(cell.size())});
+    }
     return;
   }
   records.push_back(RecordRef{nullptr, cells.size(), count, label});
@@ -33,8 +44,11 @@ void ExportInput::add_record(LabelId label, Cells record, std::string_view line)
 std::string_view ExportInput::first_cell(const RecordRef& record) const {
   if (record.count == 0) return {};
   if (record.line == nullptr) return cells[record.at];
-  const std::string_view line(record.line, record.at);
-  return parser::first_cell(line);
+  if ((record.at & RecordRef::kCutAgain) != 0) {
+    return parser::first_cell(std::string_view(record.line, record.at & ~RecordRef::kCutAgain));
+  }
+  const CellSpan span = spans[record.at];
+  return std::string_view(record.line + span.start, span.size);
 }
 
 void ExportInput::set_result(const ast::ResultBlock& result) { last_result = &result; }
@@ -107,19 +121,41 @@ ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages) {
 
 namespace {
 
-// A text holds at most one record per line.
-std::size_t count_lines(std::string_view text) {
-  std::size_t count = 0;
-  for (const char* p = text.data(), *end = p + text.size();
-       (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr; ++p) {
-    ++count;
+// A text holds at most one record per line, and a record line takes at least
+// two bytes (a cell and its line feed); a record has one cell more than it
+// has separators. Plain counting loops, which the compiler turns into vector
+// compares.
+struct TextShape {
+  std::size_t lines = 0;
+  std::size_t separators = 0;
+};
+
+TextShape shape_of(std::string_view text) {
+  TextShape shape;
+  // Byte-wide counts over blocks of 255 bytes keep the compares in vector
+  // registers; only the block totals are widened.
+  for (std::size_t at = 0; at < text.size(); at += 255) {
+    const std::string_view block = text.substr(at, 255);
+    std::uint8_t lines = 0;
+    std::uint8_t separators = 0;
+    for (const char c : block) {
+      lines = static_cast<std::uint8_t>(lines + (c == '\n'));
+      separators = static_cast<std::uint8_t>(separators + (c == '|'));
+    }
+    shape.lines += lines;
+    shape.separators += separators;
   }
-  return count;
+  return shape;
 }
 
 }  // namespace
 
-ExportCollector::ExportCollector(std::string_view text) { input_.records.reserve(count_lines(text) + 1); }
+ExportCollector::ExportCollector(std::string_view text) {
+  const TextShape shape = shape_of(text);
+  const std::size_t records = std::min(shape.lines, text.size() / 2) + 1;
+  input_.records.reserve(records);
+  input_.spans.reserve(records + shape.separators);
+}
 
 void ExportCollector::message(ast::AgentMessage&& message) {
   switch (ast::kind_of(message)) {

@@ -2,10 +2,10 @@
 // What the JSON export reads: the blocks of one text with every record kept
 // as views, no record copied. Filled either straight from the parser
 // (ExportCollector, a parser::BlockSink) or from a message list. Records from
-// the parser are kept as their lines, cut into cells again whenever they are
-// read (cutting is cheap next to writing, and a line costs less memory than
-// its cells); records from messages keep views of their cells, all of them in
-// one vector. Either way the views must outlive the input.
+// the parser are kept as their lines with where each cell sits in the line,
+// four bytes a cell (a view would take sixteen); a line too long for 16-bit
+// offsets is cut into cells again whenever it is read. Records from messages
+// keep views of their cells. Either way the views must outlive the input.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +27,20 @@ inline constexpr LabelId kNoLabel = static_cast<LabelId>(-1);
 
 using Cells = std::span<const std::string_view>;
 
+struct CellSpan {
+  std::uint16_t start = 0;
+  std::uint16_t size = 0;
+};
+
 struct RecordRef {
-  const char* line = nullptr;  // the line to cut; null when the cells are stored
-  std::size_t at = 0;          // the line's size, or the index of the first stored cell
-  std::uint32_t count = 0;     // cells
+  // Set in `at` when the record is cut from its line again.
+  static constexpr std::size_t kCutAgain = std::size_t{1} << (8 * sizeof(std::size_t) - 1);
+
+  const char* line = nullptr;  // null when the cells are stored as views
+  // Views: the index of the first in `cells`; a line: the index of the first
+  // of its spans in `spans`, or the line's size | kCutAgain.
+  std::size_t at = 0;
+  std::uint32_t count = 0;  // cells
   LabelId label = kNoLabel;
 };
 
@@ -52,6 +62,7 @@ class ExportInput {
   // After finish(): grouped by label, each label's records in message order.
   std::vector<RecordRef> records;
   std::vector<std::string_view> cells;  // of the records that keep theirs
+  std::vector<CellSpan> spans;          // of records kept as lines
 
   std::vector<const ast::FunctionDef*> functions;
   const ast::CallBlock* last_call = nullptr;
@@ -66,7 +77,13 @@ class ExportInput {
   // line, until its next use.
   Cells cells_of(const RecordRef& record, CellScratch& scratch) const {
     if (record.line == nullptr) return {cells.data() + record.at, record.count};
-    parser::cut_record(std::string_view(record.line, record.at), scratch);
+    if ((record.at & RecordRef::kCutAgain) != 0) {
+      parser::cut_record(std::string_view(record.line, record.at & ~RecordRef::kCutAgain), scratch);
+      return scratch;
+    }
+    scratch.resize(record.count);
+    const CellSpan* span = spans.data() + record.at;
+    for (std::uint32_t i = 0; i < record.count; ++i) scratch[i] = std::string_view(record.line + span[i].start, span[i].size);
     return scratch;
   }
   // Its first cell, or the empty view when it has none.
@@ -97,8 +114,8 @@ ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages);
 // stay views into the parsed text, which must outlive the input.
 class ExportCollector final : public parser::BlockSink {
  public:
-  // Makes room for every record the text can hold, so that the table is
-  // allocated once instead of growing by copies.
+  // Makes room for every record and cell the text can hold, so that the
+  // tables are allocated once instead of growing by copies.
   explicit ExportCollector(std::string_view text);
 
   void message(ast::AgentMessage&& message) override;
