@@ -23,46 +23,46 @@ namespace errors = read_errors;
 using json::Kind;
 using json::Value;
 
+// A number as "integer `5`" or "floating point `1.5`".
+std::string describe_number(const Value& v) {
+  std::string out = v.is_integer() ? "integer `" : "floating point `";
+  if (v.kind() == Kind::UInt) {
+    json::append_uint(out, v.as_uint());
+  } else if (v.kind() == Kind::Int) {
+    json::append_int(out, v.as_int());
+  } else {
+    json::append_float(out, v.as_float());
+  }
+  out.push_back('`');
+  return out;
+}
+
 // What a value is, for wrong-kind errors: "null", "boolean `true`",
 // "integer `5`", "floating point `1.5`", "string \"x\"", "sequence", "map".
 std::string describe(const Value& v) {
-  std::string out;
   switch (v.kind()) {
     case Kind::Null:
-      out = "null";
-      break;
+      return "null";
     case Kind::Bool:
-      out = v.as_bool() ? "boolean `true`" : "boolean `false`";
-      break;
+      return v.as_bool() ? "boolean `true`" : "boolean `false`";
     case Kind::UInt:
-      out = "integer `";
-      json::append_uint(out, v.as_uint());
-      out.push_back('`');
-      break;
     case Kind::Int:
-      out = "integer `";
-      json::append_int(out, v.as_int());
-      out.push_back('`');
-      break;
     case Kind::Float:
-      out = "floating point `";
-      json::append_float(out, v.as_float());
-      out.push_back('`');
-      break;
-    case Kind::String:
+      return describe_number(v);
+    case Kind::String: {
+      std::string out;
       out.reserve(v.as_string().size() + 9);
       out = "string \"";
       out.append(v.as_string());
       out.push_back('"');
-      break;
+      return out;
+    }
     case Kind::Array:
-      out = "sequence";
-      break;
+      return "sequence";
     case Kind::Object:
-      out = "map";
-      break;
+      return "map";
   }
-  return out;
+  return {};
 }
 
 constexpr std::string_view kSingleKey = "map with a single key";
