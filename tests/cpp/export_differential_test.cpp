@@ -107,8 +107,9 @@ std::vector<fs::path> files_under(const fs::path& root) {
 TEST(ExportDifferential, NotationOfEveryCorpusDocument) {
   // Each JSON document as the notation that the import makes of it.
   const fs::path source(QUORVIL_SOURCE_DIR);
+  const fs::path workplace = source / ".." / "shared" / "corpus";
   std::vector<fs::path> files;
-  for (const fs::path& root : {fs::path(QUORVIL_TEST_DATA), source / "bench" / "data", source / ".." / "shared" / "corpus"}) {
+  for (const fs::path& root : {fs::path(QUORVIL_TEST_DATA), source / "bench" / "data", workplace}) {
     for (auto& file : files_under(root)) files.push_back(std::move(file));
   }
   Tally tally;
@@ -125,7 +126,10 @@ TEST(ExportDifferential, NotationOfEveryCorpusDocument) {
     }
   }
   std::printf("%d documents, %d within the budget, %d past it\n", documents, tally.within_budget, tally.past_budget);
-  EXPECT_GT(tally.within_budget, 60);
+  // The project's own documents alone give a little over 20.
+  const bool beside = fs::exists(workplace);
+  EXPECT_GT(tally.within_budget, beside ? 60 : 20);
+  if (!beside) GTEST_SKIP() << "workplace corpus not present: only the project's own documents were checked";
 }
 
 TEST(ExportDifferential, FuzzSeedsAndNotationFiles) {
