@@ -31,7 +31,7 @@ export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 }
 
 sdist=$work/raw/quorvil-$version.tar.gz
-raw=$(echo "$work"/raw/quorvil-"$version"-cp314-cp314-linux_x86_64.whl)
+raw=$work/raw/quorvil-$version-cp314-cp314-linux_x86_64.whl
 [[ -f $sdist && -f $raw ]] || { echo "wheel.sh: the build left no $sdist and $raw" >&2; exit 1; }
 
 # auditwheel show wraps its lines; read as one line, it says
