@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Removes what the scripts build in this checkout: the build folders
 # (build/, build-asan/, build-tsan/, build-fuzz/, build-bench/, build-wheel/;
-# together about 1 GB after a full test run) and dist/.
+# together about 1.5 GB after a full test run) and dist/.
 #   bash scripts/clean.sh          the build folders and dist/
 #   bash scripts/clean.sh --all    also .deps/ (the laid-out Python, about
 #                                  180 MB, laid out again on next use) and the
