@@ -8,7 +8,7 @@
 #include <string>
 
 #include "json/export.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 #include "parser/parser.h"
 #include "quorvil.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "json/import.h"
-#include "json/tape_reader.h"
+#include "json_codec/tape_reader.h"
 #include "quorvil.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "ast/structured_json.h"
 #include "json/import.h"
 #include "oracle/tree_import.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 #include "quorvil.h"
 
 #ifndef QUORVIL_BENCH_DATA

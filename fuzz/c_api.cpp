@@ -12,7 +12,7 @@
 
 #include "core/utf8.h"
 #include "fuzz_support.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 #include "quorvil.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "ast/structured_form.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::ast {
 

@@ -9,7 +9,7 @@
 
 #include "ast/message.h"
 #include "core/result.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::ast {
 

@@ -12,7 +12,7 @@
 #include "ast/read_errors.h"
 #include "ast/structured_json.h"
 #include "ast/structured_reader.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::ast {
 

@@ -4,7 +4,7 @@
 
 #include "ffi/entry_frame.h"
 #include "json/import.h"
-#include "json/tape_reader.h"
+#include "json_codec/tape_reader.h"
 #include "quorvil.h"
 
 extern "C" QUORVIL_API char* quorvil_from_json(const char* json) {

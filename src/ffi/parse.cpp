@@ -2,7 +2,7 @@
 
 #include "ast/structured_json.h"
 #include "ffi/entry_frame.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 #include "parser/parser.h"
 #include "quorvil.h"
 

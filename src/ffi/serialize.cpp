@@ -3,7 +3,7 @@
 
 #include "ast/structured_json.h"
 #include "ffi/entry_frame.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 #include "quorvil.h"
 #include "serializer/serializer.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ast/message.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json {
 

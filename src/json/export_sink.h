@@ -30,8 +30,8 @@
 #include <string_view>
 
 #include "json/export_cells.h"
-#include "json/reader.h"
-#include "json/value.h"
+#include "json_codec/reader.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json {
 

@@ -21,7 +21,7 @@
 #include "ast/message.h"
 #include "json/export_input.h"
 #include "json/export_writer.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 #include "parser/parser.h"
 
 namespace quorvil::json {

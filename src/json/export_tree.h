@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "json/export_cells.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json {
 

@@ -7,9 +7,9 @@
 #include "json/import_group.h"
 #include "json/import_nested.h"
 #include "json/import_registry.h"
-#include "json/tape_members.h"
-#include "json/tape_reader.h"
-#include "json/tape_writer.h"
+#include "json_codec/tape_members.h"
+#include "json_codec/tape_reader.h"
+#include "json_codec/tape_writer.h"
 
 namespace quorvil::json {
 

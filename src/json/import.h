@@ -11,7 +11,7 @@
 
 #include "core/growing.h"
 #include "core/result.h"
-#include "json/tape.h"
+#include "json_codec/tape.h"
 
 namespace quorvil::json {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "json/import_registry.h"
-#include "json/tape.h"
-#include "json/tape_writer.h"
+#include "json_codec/tape.h"
+#include "json_codec/tape_writer.h"
 
 namespace quorvil::json {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "json/import_nested.h"
-#include "json/tape_members.h"
+#include "json_codec/tape_members.h"
 #include "json/import_cells.h"
-#include "json/tape_writer.h"
+#include "json_codec/tape_writer.h"
 
 namespace quorvil::json {
 

@@ -10,7 +10,7 @@
 
 #include "core/growing.h"
 #include "json/import_registry.h"
-#include "json/tape.h"
+#include "json_codec/tape.h"
 
 namespace quorvil::json {
 

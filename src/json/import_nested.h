@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "json/import_registry.h"
-#include "json/tape.h"
+#include "json_codec/tape.h"
 
 namespace quorvil::json {
 

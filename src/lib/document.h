@@ -9,9 +9,9 @@
 #include <string>
 
 #include "core/result.h"
-#include "json/reader.h"
-#include "json/tape.h"
-#include "json/value.h"
+#include "json_codec/reader.h"
+#include "json_codec/tape.h"
+#include "json_codec/value.h"
 #include "lib/py_ref.h"
 
 namespace quorvil::py {

@@ -9,7 +9,7 @@
 
 #include "json/export.h"
 #include "json/export_cells.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json {
 namespace {

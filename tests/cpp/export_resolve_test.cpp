@@ -8,7 +8,7 @@
 
 #include "export_test_support.h"
 #include "json/export_resolve.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 
 namespace quorvil::json {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "ast/message.h"
 #include "json/export.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 #include "parser/parser.h"
 
 namespace quorvil::json::testing {

@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "json/reader.h"
-#include "json/writer.h"
+#include "json_codec/reader.h"
+#include "json_codec/writer.h"
 #include "quorvil.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "import_test_support.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 #include "parser/parser.h"
 
 namespace quorvil::testing {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "import_test_support.h"
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::testing {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "json/reader.h"
-#include "json/writer.h"
+#include "json_codec/reader.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json {
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json {
 namespace {

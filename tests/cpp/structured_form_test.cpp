@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ast/structured_json.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 #include "message_test_support.h"
 #include "parser/parser.h"
 

@@ -4,7 +4,7 @@
 
 #include "ast/message.h"
 #include "oracle/export_resolve.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json::oracle::exporting {
 

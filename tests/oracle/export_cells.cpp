@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "oracle/export.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 
 namespace quorvil::json::oracle {
 

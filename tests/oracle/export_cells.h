@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ast/message.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json::oracle {
 

@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "oracle/export_indexes.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json::oracle::exporting {
 

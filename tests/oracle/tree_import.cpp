@@ -8,7 +8,7 @@
 #include "oracle/tree_import_group.h"
 #include "oracle/tree_import_nested.h"
 #include "oracle/tree_import_registry.h"
-#include "json/reader.h"
+#include "json_codec/reader.h"
 
 namespace quorvil::json::oracle {
 

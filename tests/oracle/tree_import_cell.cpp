@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json::oracle {
 

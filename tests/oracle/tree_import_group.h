@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "oracle/tree_import_registry.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json::oracle {
 

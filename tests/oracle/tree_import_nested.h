@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "oracle/tree_import_registry.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json::oracle {
 

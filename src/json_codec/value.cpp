@@ -1,4 +1,4 @@
-#include "json/value.h"
+#include "json_codec/value.h"
 
 #include <algorithm>
 #include <bit>

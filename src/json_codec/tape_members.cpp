@@ -1,4 +1,4 @@
-#include "json/tape_members.h"
+#include "json_codec/tape_members.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "json/tape.h"
+#include "json_codec/tape.h"
 
 namespace quorvil::json {
 

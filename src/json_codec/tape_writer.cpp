@@ -1,7 +1,7 @@
-#include "json/tape_writer.h"
+#include "json_codec/tape_writer.h"
 
-#include "json/tape_members.h"
-#include "json/writer.h"
+#include "json_codec/tape_members.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json {
 

@@ -1,12 +1,12 @@
-#include "json/tape_reader.h"
+#include "json_codec/tape_reader.h"
 
 #include <charconv>
 #include <cstdint>
 #include <system_error>
 
 #include "core/utf8.h"
-#include "json/reader.h"
-#include "json/writer.h"
+#include "json_codec/reader.h"
+#include "json_codec/writer.h"
 
 namespace quorvil::json {
 

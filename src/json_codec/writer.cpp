@@ -1,4 +1,4 @@
-#include "json/writer.h"
+#include "json_codec/writer.h"
 
 #include <algorithm>
 #include <array>

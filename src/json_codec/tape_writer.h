@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/growing.h"
-#include "json/tape.h"
+#include "json_codec/tape.h"
 
 namespace quorvil::json {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json {
 

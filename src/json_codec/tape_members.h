@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/growing.h"
-#include "json/tape.h"
+#include "json_codec/tape.h"
 
 namespace quorvil::json {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "json/value.h"
+#include "json_codec/value.h"
 
 namespace quorvil::json {
 

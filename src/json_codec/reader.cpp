@@ -1,4 +1,4 @@
-#include "json/reader.h"
+#include "json_codec/reader.h"
 
 #include <algorithm>
 #include <charconv>
