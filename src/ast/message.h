@@ -2,9 +2,11 @@
 // The message model: plain values that own their strings and lists. Every part
 // of the library passes these around; callers only ever see their structured form.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -78,6 +80,19 @@ struct CallBlock {
 };
 
 enum class ResultStatus : std::uint8_t { Success, Error };
+
+// A status an application gives as text: "ERROR" in any ASCII letter case
+// marks a failure, any other text a success.
+constexpr ResultStatus status_from_text(std::string_view text) {
+  constexpr std::string_view kError = "ERROR";
+  if (text.size() != kError.size()) return ResultStatus::Success;
+  for (std::size_t i = 0; i < kError.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != kError[i]) return ResultStatus::Success;
+  }
+  return ResultStatus::Error;
+}
 
 struct ResultBlock {
   std::vector<FunctionParam> output_schema;

@@ -91,18 +91,6 @@ void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
   out.push_back('\n');
 }
 
-// "ERROR" in any ASCII letter case marks a failure.
-bool is_error_status(std::string_view status) {
-  constexpr std::string_view kError = "ERROR";
-  if (status.size() != kError.size()) return false;
-  for (std::size_t i = 0; i < kError.size(); ++i) {
-    char c = status[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kError[i]) return false;
-  }
-  return true;
-}
-
 struct Column {
   std::string_view name;
   ImportRegistry::Label* label = nullptr;  // once a nested value needs it
@@ -153,7 +141,7 @@ std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t 
 void import_result(GrowingText& out, const Tape& tape, std::uint32_t result, ImportRegistry& registry) {
   const SortedObject object(tape, result);
   const std::uint32_t status = object.value("status");
-  const bool error = status != 0 && tape.is_string(status) && is_error_status(tape.text(status));
+  const bool error = status != 0 && tape.is_string(status) && ast::status_from_text(tape.text(status)) == ast::ResultStatus::Error;
   const std::uint32_t message = object.value("error");
   const std::uint32_t data = object.value("data");
   const bool rows = data != 0 && tape.is_array(data) && tape.count(data) != 0;

@@ -84,9 +84,9 @@ Object sorted_members(Object& members, std::vector<std::uint32_t>& order) {
   return sorted;
 }
 
-class Reader {
+class TreeReader {
  public:
-  Reader(std::string_view text, KeyOrder order)
+  TreeReader(std::string_view text, KeyOrder order)
       : begin_(reinterpret_cast<const unsigned char*>(text.data())),
         p_(begin_),
         end_(begin_ + text.size()),
@@ -410,6 +410,6 @@ class Reader {
 
 }  // namespace
 
-Result<Value, ReadError> read(std::string_view text, KeyOrder order) { return Reader(text, order).run(); }
+Result<Value, ReadError> read(std::string_view text, KeyOrder order) { return TreeReader(text, order).run(); }
 
 }  // namespace quorvil::json

@@ -1,6 +1,6 @@
 #pragma once
 // The JSON document as Python objects, read for from_json (to_json writes
-// them through python_sink.h).
+// them through py_sink.h).
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>

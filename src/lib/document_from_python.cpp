@@ -13,16 +13,17 @@
 #include "ast/read_errors.h"
 #include "lib/document.h"
 #include "lib/errors.h"
-#include "lib/python_items.h"
-#include "lib/python_shapes.h"
+#include "lib/py_items.h"
+#include "lib/py_shapes.h"
+#include "lib/py_utf8.h"
 
 namespace quorvil::py {
 
 namespace {
 
-class Reader {
+class TapeFromPython {
  public:
-  explicit Reader(json::Tape& tape) : tape_(tape) {}
+  explicit TapeFromPython(json::Tape& tape) : tape_(tape) {}
 
   std::string error;
   // About the length of the value's compact JSON text: a string's bytes and
@@ -53,11 +54,10 @@ class Reader {
     if (PyList_Check(o) || PyTuple_Check(o)) return sequence(o, depth);
     if (PyDict_Check(o)) return mapping(o, depth);
     if (PyUnicode_Check(o)) {
-      Py_ssize_t size = 0;
-      const char* data = PyUnicode_AsUTF8AndSize(o, &size);
-      if (data == nullptr) return interpreter_failed();
-      text_size += static_cast<std::size_t>(size);
-      return push_text(json::NodeKind::String, {data, static_cast<std::size_t>(size)});
+      std::string_view text;
+      if (!utf8_view(o, text)) return interpreter_failed();
+      text_size += text.size();
+      return push_text(json::NodeKind::String, text);
     }
     if (PyBytes_Check(o)) return fail("invalid type: byte array, expected any valid JSON value");
     if (PyByteArray_Check(o)) return wrong_kind(o, "PyBytes");
@@ -211,11 +211,10 @@ class Reader {
       return true;
     }
     if (!PyUnicode_Check(key)) return wrong_kind(key, "PyString");
-    Py_ssize_t length = 0;
-    const char* data = PyUnicode_AsUTF8AndSize(key, &length);
-    if (data == nullptr) return interpreter_failed();
-    text_size += static_cast<std::size_t>(length) + 3;
-    if (!room() || !push_text(json::NodeKind::String, {data, static_cast<std::size_t>(length)})) return false;
+    std::string_view text;
+    if (!utf8_view(key, text)) return interpreter_failed();
+    text_size += text.size() + 3;
+    if (!room() || !push_text(json::NodeKind::String, text)) return false;
     if (cacheable) known = {key, tape_.node(tape_.size() - 1)};
     return true;
   }
@@ -278,7 +277,7 @@ std::size_t estimated_nodes(PyObject* root) {
 Result<PythonDocument, std::string> document_from_python(PyObject* object) {
   PythonDocument document;
   document.tape.reserve(std::min(estimated_nodes(object), kMaxEstimate));
-  Reader reader(document.tape);
+  TapeFromPython reader(document.tape);
   if (!reader.convert(object, 0)) return fail(std::move(reader.error));
   document.text_size = reader.text_size;
   return document;

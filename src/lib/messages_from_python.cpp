@@ -16,8 +16,8 @@
 #include "lib/messages.h"
 #include "lib/module_state.h"
 #include "lib/py_utf8.h"
-#include "lib/python_items.h"
-#include "lib/python_shapes.h"
+#include "lib/py_items.h"
+#include "lib/py_shapes.h"
 
 namespace quorvil::py {
 

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
+#include "lib/py_ref.h"
+
 namespace quorvil::py {
 
 // The UTF-8 of a str (the caller has checked it is one), valid while the str
@@ -33,6 +36,19 @@ inline bool append_utf8(std::string& out, PyObject* str) {
 // bytes are not UTF-8 or memory runs out).
 inline PyObject* new_str(std::string_view text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+}
+
+// A new str of `size` bytes that `write(char*)` fills with UTF-8. Most text
+// the library writes is ASCII: it is written straight into a str of that
+// kind, and other text is decoded from there.
+template <typename Write>
+PyObject* new_str_written(std::size_t size, Write&& write) {
+  Ref ascii = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(size), 127));
+  if (!ascii) return nullptr;
+  char* data = static_cast<char*>(PyUnicode_DATA(ascii.get()));
+  write(data);
+  if (utf8::is_ascii(data, size)) return ascii.release();
+  return new_str({data, size});
 }
 
 }  // namespace quorvil::py

@@ -177,20 +177,40 @@ void write(std::string& out, const ast::ResultBlock& b) {
   }
 }
 
-}  // namespace
+std::size_t size_of(const ast::AgentMessage& message) {
+  return std::visit([](const auto& block) { return size_of(block); }, message);
+}
 
-void append_dsl(std::string& out, const ast::AgentMessage& message) {
+// Writes the message; the size pass and the writer must agree, or the text
+// reallocates.
+void write(std::string& out, const ast::AgentMessage& message) {
   std::visit(
       [&out](const auto& block) {
         const std::size_t start = out.size();
-        const std::size_t size = size_of(block);
-        out.reserve(start + size);
         write(out, block);
-        // The size pass and the writer must agree, or the text reallocates.
-        assert(out.size() == start + size);
+        assert(out.size() == start + size_of(block));
         (void)start;
       },
       message);
+}
+
+}  // namespace
+
+void append_dsl(std::string& out, const ast::AgentMessage& message) {
+  out.reserve(out.size() + size_of(message));
+  write(out, message);
+}
+
+std::string to_dsl(std::span<const ListedMessage> messages) {
+  std::size_t size = 0;
+  for (const auto& listed : messages) size += size_of(listed.message) + (listed.empty_line_after ? 1 : 0);
+  std::string out;
+  out.reserve(size);
+  for (const auto& listed : messages) {
+    write(out, listed.message);
+    if (listed.empty_line_after) out.push_back('\n');
+  }
+  return out;
 }
 
 void append_type(std::string& out, const ast::DslType& type) {

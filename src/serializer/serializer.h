@@ -2,6 +2,7 @@
 // Writes one message as text in the notation, in canonical form. Never fails
 // and never validates: every string is written unchanged.
 
+#include <span>
 #include <string>
 
 #include "ast/message.h"
@@ -16,6 +17,17 @@ inline std::string to_dsl(const ast::AgentMessage& message) {
   append_dsl(out, message);
   return out;
 }
+
+// One message of a text made of several, and whether an empty line (one more
+// line feed) follows it.
+struct ListedMessage {
+  ast::AgentMessage message;
+  bool empty_line_after = false;
+};
+
+// The text of the messages in order, written into one allocation of exactly
+// its size.
+std::string to_dsl(std::span<const ListedMessage> messages);
 
 // "int", "str", "float", "any" or "@" label "." field.
 void append_type(std::string& out, const ast::DslType& type);

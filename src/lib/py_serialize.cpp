@@ -5,7 +5,6 @@
 #include "lib/functions.h"
 #include "lib/messages.h"
 #include "lib/py_utf8.h"
-#include "lib/text_argument.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::py {

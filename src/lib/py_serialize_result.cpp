@@ -29,19 +29,6 @@ bool optional_text(PyObject* argument, const char* name, std::optional<std::stri
   return append_utf8(out.emplace(), argument);
 }
 
-// "ERROR" in any ASCII letter case marks a failure; every other status,
-// None included, a success.
-bool marks_failure(const std::optional<std::string>& status) {
-  constexpr std::string_view kError = "ERROR";
-  if (!status || status->size() != kError.size()) return false;
-  for (std::size_t i = 0; i < kError.size(); ++i) {
-    char c = (*status)[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kError[i]) return false;
-  }
-  return true;
-}
-
 // What the stored text gives: its schemas in text order, and the outputs of
 // the first function of the last functions block that has one.
 struct StoredText {
@@ -101,16 +88,18 @@ bool serialize(PyObject* func, PyObject* value, std::optional<std::string> statu
   ast::ResultBlock result;
   if (!top_rows(value, columns, layout, result.records)) return false;
 
+  // Each label's schema and its data, then an empty line; the result last.
+  std::vector<serializer::ListedMessage> messages;
   for (LabelRows* rows : layout.labels_in_order()) {
-    serializer::append_dsl(text, ast::AgentMessage{*rows->schema});
-    ast::DataBlock data{rows->schema->label, std::move(rows->rows)};
-    serializer::append_dsl(text, ast::AgentMessage{std::move(data)});
-    text.push_back('\n');
+    messages.push_back({*rows->schema, false});
+    messages.push_back({ast::DataBlock{rows->schema->label, std::move(rows->rows)}, true});
   }
   result.output_schema = std::move(stored.outputs);
-  result.status = marks_failure(status) ? ast::ResultStatus::Error : ast::ResultStatus::Success;
+  // No status at all is a success too.
+  result.status = status ? ast::status_from_text(*status) : ast::ResultStatus::Success;
   result.error_message = std::move(error);
-  serializer::append_dsl(text, ast::AgentMessage{std::move(result)});
+  messages.push_back({std::move(result), false});
+  text = serializer::to_dsl(messages);
   return true;
 }
 

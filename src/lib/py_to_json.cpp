@@ -8,7 +8,7 @@
 #include "lib/errors.h"
 #include "lib/functions.h"
 #include "lib/parsed_input.h"
-#include "lib/python_sink.h"
+#include "lib/py_sink.h"
 
 namespace quorvil::py {
 

@@ -192,13 +192,13 @@ bool build_text(PyObject* func, std::string& text) {
   TypeContext context{typing.get(), schemas};
   if (!read_outputs(func, context, definition.outputs)) return false;
 
-  for (auto& schema : schemas) {
-    serializer::append_dsl(text, ast::AgentMessage{std::move(schema)});
-    text.push_back('\n');
-  }
+  std::vector<serializer::ListedMessage> messages;
+  messages.reserve(schemas.size() + 1);
+  for (auto& schema : schemas) messages.push_back({std::move(schema), true});
   ast::FunctionsBlock block;
   block.functions.push_back(std::move(definition));
-  serializer::append_dsl(text, ast::AgentMessage{std::move(block)});
+  messages.push_back({std::move(block), false});
+  text = serializer::to_dsl(messages);
   return true;
 }
 

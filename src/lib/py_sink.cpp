@@ -1,10 +1,10 @@
-#include "lib/python_sink.h"
+#include "lib/py_sink.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "lib/text_argument.h"
+#include "lib/py_utf8.h"
 
 namespace quorvil::py {
 
