@@ -8,38 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/utf8.h"
+#include "json_codec/lexis.h"
 
 namespace quorvil::json {
 
 namespace {
-
-bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void append_code_point(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    char b[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 2);
-  } else if (cp < 0x10000) {
-    char b[3] = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                 static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 3);
-  } else {
-    char b[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                 static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 4);
-  }
-}
 
 // One open array or object. Only one of `array` / `object` is in use. Frames
 // are kept per depth for the whole read, so their vectors keep their room
@@ -104,9 +77,7 @@ class TreeReader {
     return false;
   }
 
-  void skip_space() {
-    while (p_ != end_ && is_space(*p_)) ++p_;
-  }
+  void skip_space() { p_ = lexis::skip_space(p_, end_); }
 
   bool read_document(Value& root) {
     // frames[0, depth) are the open containers.
@@ -230,99 +201,37 @@ class TreeReader {
   // `p_` is at the opening quotation mark.
   bool read_string(std::string& out) {
     ++p_;
-    const unsigned char* run = p_;
     for (;;) {
-      // Plain printable ASCII is copied in one run.
-      while (p_ != end_ && *p_ >= 0x20 && *p_ < 0x80 && *p_ != '"' && *p_ != '\\') ++p_;
-      if (p_ == end_) return error("unterminated string");
-      unsigned char c = *p_;
-      if (c == '"') {
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
-        ++p_;
-        return true;
+      const unsigned char* run = p_;
+      lexis::RunEnd stop;
+      p_ = lexis::skip_plain(p_, end_, stop);
+      switch (stop) {
+        case lexis::RunEnd::End: return error("unterminated string");
+        case lexis::RunEnd::BadUtf8: return error("invalid UTF-8 in string");
+        case lexis::RunEnd::Control: return error("control character in string");
+        case lexis::RunEnd::Quote:
+        case lexis::RunEnd::Backslash: break;
       }
-      if (c >= 0x80) {
-        std::size_t n = utf8::sequence_length(p_, end_);
-        if (n == 0) return error("invalid UTF-8 in string");
-        p_ += n;
-        continue;
-      }
-      if (c < 0x20) return error("control character in string");
-      // Backslash.
       out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
-      ++p_;
-      if (p_ == end_) return error("unterminated escape");
-      switch (*p_++) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          unsigned cp;
-          if (!read_hex4(cp)) return false;
-          if (cp >= 0xDC00 && cp <= 0xDFFF) return error("lone low surrogate");
-          if (cp >= 0xD800 && cp <= 0xDBFF) {
-            unsigned low;
-            if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return error("lone high surrogate");
-            p_ += 2;
-            if (!read_hex4(low)) return false;
-            if (low < 0xDC00 || low > 0xDFFF) return error("lone high surrogate");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_code_point(out, cp);
-          break;
-        }
-        default:
-          --p_;
-          return error("invalid escape");
+      if (*p_++ == '"') return true;
+      unsigned cp;
+      if (const char* message = lexis::read_escape(p_, end_, cp)) return error(message);
+      if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+      } else {
+        char bytes[4];
+        out.append(bytes, static_cast<std::size_t>(lexis::put_code_point(bytes, cp) - bytes));
       }
-      run = p_;
     }
-  }
-
-  bool read_hex4(unsigned& cp) {
-    if (end_ - p_ < 4) return error("short \\u escape");
-    cp = 0;
-    for (int i = 0; i < 4; ++i) {
-      int h = hex_value(p_[i]);
-      if (h < 0) return error("invalid \\u escape");
-      cp = cp * 16 + static_cast<unsigned>(h);
-    }
-    p_ += 4;
-    return true;
   }
 
   bool read_number(Value& out) {
     const unsigned char* start = p_;
-    bool negative = false;
-    if (*p_ == '-') {
-      negative = true;
-      ++p_;
-    }
-    if (p_ == end_ || !is_digit(*p_)) return error("invalid value");
-    if (*p_ == '0') {
-      ++p_;
-    } else {
-      while (p_ != end_ && is_digit(*p_)) ++p_;
-    }
-    bool integral = true;
-    if (p_ != end_ && *p_ == '.') {
-      integral = false;
-      ++p_;
-      if (p_ == end_ || !is_digit(*p_)) return error("digit expected after '.'");
-      while (p_ != end_ && is_digit(*p_)) ++p_;
-    }
-    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-      integral = false;
-      ++p_;
-      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_ || !is_digit(*p_)) return error("digit expected in exponent");
-      while (p_ != end_ && is_digit(*p_)) ++p_;
-    }
+    const bool negative = *p_ == '-';
+    bool integral;
+    const char* message = nullptr;
+    p_ = lexis::scan_number(p_, end_, integral, message);
+    if (message != nullptr) return error(message);
     const char* first = reinterpret_cast<const char*>(start);
     const char* last = reinterpret_cast<const char*>(p_);
     if (integral) {
@@ -352,53 +261,11 @@ class TreeReader {
       out = Value(d);
       return true;
     }
-    if (r.ec == std::errc::result_out_of_range && magnitude_below_one(first, last)) {
+    if (r.ec == std::errc::result_out_of_range && lexis::magnitude_below_one(first, last)) {
       out = Value(negative ? -0.0 : 0.0);
       return true;
     }
     return error("number out of range");
-  }
-
-  // Whether a valid JSON number text denotes a magnitude below 1, i.e. an
-  // out-of-range result is an underflow to zero rather than an overflow.
-  static bool magnitude_below_one(const char* p, const char* end) {
-    if (*p == '-') ++p;
-    long long point = 0;  // decimal exponent of the first significant digit
-    bool seen = false;
-    long long integer_digits = 0;
-    const char* q = p;
-    for (; q != end && *q >= '0' && *q <= '9'; ++q) {
-      if (*q != '0' || seen) {
-        seen = true;
-        ++integer_digits;
-      }
-    }
-    if (seen) {
-      point = integer_digits - 1;
-    } else if (q != end && *q == '.') {
-      long long zeros = 0;
-      for (++q; q != end && *q >= '0' && *q <= '9'; ++q) {
-        if (*q != '0') {
-          seen = true;
-          break;
-        }
-        ++zeros;
-      }
-      point = -zeros - 1;
-    }
-    if (!seen) return true;  // zero never overflows
-    while (q != end && *q != 'e' && *q != 'E') ++q;
-    long long exponent = 0;
-    if (q != end) {
-      ++q;
-      bool neg = false;
-      if (*q == '+' || *q == '-') neg = *q++ == '-';
-      for (; q != end; ++q) {
-        if (exponent < 1'000'000'000) exponent = exponent * 10 + (*q - '0');
-      }
-      if (neg) exponent = -exponent;
-    }
-    return point + exponent < 0;
   }
 
   const unsigned char* begin_;

@@ -29,7 +29,7 @@ constexpr std::array<char, 128> make_escape_table() {
 }
 constexpr auto kEscape = make_escape_table();
 
-using detail::word_needs_escape;
+using lexis::word_needs_escape;
 
 bool byte_needs_escape(char c) noexcept {
   auto b = static_cast<unsigned char>(c);

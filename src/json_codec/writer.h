@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_codec/lexis.h"
 #include "json_codec/value.h"
 
 namespace quorvil::json {
@@ -26,16 +27,6 @@ constexpr std::size_t max_string_size(std::size_t size) noexcept { return 6 * si
 char* write_escaped(char* out, std::string_view text) noexcept;
 
 namespace detail {
-
-// Is any of the eight bytes a control character, '"' or '\\'? Bytes from
-// 0x80 up are never escaped and never match.
-constexpr bool word_needs_escape(std::uint64_t word) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
-}
 
 char* write_string_escaped(char* out, std::string_view text) noexcept;
 
@@ -68,7 +59,7 @@ inline char* write_string(char* out, std::string_view text) noexcept {
              std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
       tail = 0;
     }
-    if (!detail::word_needs_escape(head) && (n < 8 || !detail::word_needs_escape(tail))) {
+    if (!lexis::word_needs_escape(head) && (n < 8 || !lexis::word_needs_escape(tail))) {
       out[0] = '"';
       if (n >= 8) {
         std::memcpy(out + 1, &head, 8);

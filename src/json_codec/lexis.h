@@ -1,0 +1,184 @@
+#pragma once
+// The pieces of JSON text that both readers scan the same way: space, plain
+// string runs, escapes and number syntax. Each scanner takes the position by
+// reference and leaves it where the value ends or, on an error, where the
+// error is reported; errors are the value reader's messages, which the tape
+// reader drops.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "core/utf8.h"
+
+namespace quorvil::json::lexis {
+
+using Byte = unsigned char;
+
+constexpr bool is_space(Byte c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool is_digit(Byte c) noexcept { return c >= '0' && c <= '9'; }
+
+// The scanners take a position and return where they stop, so that the
+// position stays in a register; the callers' is often a member.
+inline const Byte* skip_space(const Byte* p, const Byte* end) noexcept {
+  while (p != end && is_space(*p)) ++p;
+  return p;
+}
+
+// Is any of the eight bytes a control character, '"' or '\\'? Bytes from
+// 0x80 up never match.
+constexpr bool word_needs_escape(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
+}
+
+// What ends a plain run of string text.
+enum class RunEnd { Quote, Backslash, End, BadUtf8, Control };
+
+// Skips printable ASCII and valid UTF-8 inside a string, eight bytes at a
+// time while no byte can end the run; stops at the byte that ends it and
+// says which in `stop`.
+inline const Byte* skip_plain(const Byte* p, const Byte* end, RunEnd& stop) noexcept {
+  for (;;) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word_needs_escape(word) || (word & 0x8080808080808080ull) != 0) break;
+      p += 8;
+    }
+    while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+    if (p == end) {
+      stop = RunEnd::End;
+      return p;
+    }
+    const Byte c = *p;
+    if (c >= 0x80) {
+      const std::size_t n = utf8::sequence_length(p, end);
+      if (n != 0) {
+        p += n;
+        continue;
+      }
+      stop = RunEnd::BadUtf8;
+    } else {
+      stop = c == '"' ? RunEnd::Quote : c == '\\' ? RunEnd::Backslash : RunEnd::Control;
+    }
+    return p;
+  }
+}
+
+inline const char* read_hex4(const Byte*& p, const Byte* end, unsigned& cp) noexcept {
+  if (end - p < 4) return "short \\u escape";
+  cp = 0;
+  for (int i = 0; i < 4; ++i) {
+    const Byte c = p[i];
+    unsigned h;
+    if (c >= '0' && c <= '9') {
+      h = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      h = c - 'a' + 10u;
+    } else if (c >= 'A' && c <= 'F') {
+      h = c - 'A' + 10u;
+    } else {
+      return "invalid \\u escape";
+    }
+    cp = cp * 16 + h;
+  }
+  p += 4;
+  return nullptr;
+}
+
+// The escape after a backslash, `p` just past it: the code point it stands
+// for (a surrogate pair read as one), or an error message.
+inline const char* read_escape(const Byte*& p, const Byte* end, unsigned& cp) noexcept {
+  if (p == end) return "unterminated escape";
+  switch (*p++) {
+    case '"': cp = '"'; return nullptr;
+    case '\\': cp = '\\'; return nullptr;
+    case '/': cp = '/'; return nullptr;
+    case 'b': cp = '\b'; return nullptr;
+    case 'f': cp = '\f'; return nullptr;
+    case 'n': cp = '\n'; return nullptr;
+    case 'r': cp = '\r'; return nullptr;
+    case 't': cp = '\t'; return nullptr;
+    case 'u': break;
+    default:
+      --p;
+      return "invalid escape";
+  }
+  if (const char* error = read_hex4(p, end, cp)) return error;
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return "lone low surrogate";
+  if (cp < 0xD800 || cp > 0xDBFF) return nullptr;
+  if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return "lone high surrogate";
+  p += 2;
+  unsigned low;
+  if (const char* error = read_hex4(p, end, low)) return error;
+  if (low < 0xDC00 || low > 0xDFFF) return "lone high surrogate";
+  cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  return nullptr;
+}
+
+// Writes the code point as UTF-8 at `out` (room for 4 bytes); returns the end.
+inline char* put_code_point(char* out, unsigned cp) noexcept {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// The syntax of a number by RFC 8259, `p` at its first byte: where it ends
+// and whether it has neither fraction nor exponent; on an error, where the
+// error is, with its message in `error`.
+inline const Byte* scan_number(const Byte* p, const Byte* end, bool& integral, const char*& error) noexcept {
+  integral = true;
+  if (*p == '-') ++p;
+  if (p == end || !is_digit(*p)) {
+    error = "invalid value";
+    return p;
+  }
+  if (*p == '0') {
+    ++p;
+  } else {
+    while (p != end && is_digit(*p)) ++p;
+  }
+  if (p != end && *p == '.') {
+    integral = false;
+    ++p;
+    if (p == end || !is_digit(*p)) {
+      error = "digit expected after '.'";
+      return p;
+    }
+    while (p != end && is_digit(*p)) ++p;
+  }
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    integral = false;
+    ++p;
+    if (p != end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !is_digit(*p)) {
+      error = "digit expected in exponent";
+      return p;
+    }
+    while (p != end && is_digit(*p)) ++p;
+  }
+  return p;
+}
+
+// Whether a valid JSON number text denotes a magnitude below 1, so that an
+// out-of-range reading is an underflow to zero rather than an overflow.
+bool magnitude_below_one(const char* p, const char* end) noexcept;
+
+}  // namespace quorvil::json::lexis
