@@ -29,8 +29,8 @@
 
 #include "ast/structured_json.h"
 #include "json/import.h"
-#include "oracle/tree_import.h"
 #include "json_codec/reader.h"
+#include "oracle/tree_import.h"
 #include "quorvil.h"
 
 #ifndef QUORVIL_BENCH_DATA

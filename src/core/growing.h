@@ -15,26 +15,30 @@
 
 namespace quorvil {
 
-// Copies `n` bytes. Short texts (most keys and cells) are moved in one or
-// two loads and stores, without a call.
+// Copies the first and the last sizeof(Word) bytes of `n`, which together
+// cover all of them when sizeof(Word) <= n <= 2 * sizeof(Word).
+template <typename Word>
+inline void copy_ends(char* out, const char* p, std::size_t n) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, p, sizeof(Word));
+  std::memcpy(&tail, p + n - sizeof(Word), sizeof(Word));
+  std::memcpy(out, &head, sizeof(Word));
+  std::memcpy(out + n - sizeof(Word), &tail, sizeof(Word));
+}
+
+// Copies `n` bytes. Short texts (most keys, cells, numbers and words) are
+// moved in one or two loads and stores, without a call.
 inline char* copy_bytes(char* out, const char* p, std::size_t n) {
   if (n >= 8 && n <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, p, 8);
-    std::memcpy(&tail, p + n - 8, 8);
-    std::memcpy(out, &head, 8);
-    std::memcpy(out + n - 8, &tail, 8);
+    copy_ends<std::uint64_t>(out, p, n);
   } else if (n >= 4 && n < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, p, 4);
-    std::memcpy(&tail, p + n - 4, 4);
-    std::memcpy(out, &head, 4);
-    std::memcpy(out + n - 4, &tail, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
-  } else {
+    copy_ends<std::uint32_t>(out, p, n);
+  } else if (n > 0 && n < 4) {
+    out[0] = p[0];
+    out[n / 2] = p[n / 2];
+    out[n - 1] = p[n - 1];
+  } else if (n > 16) {
     std::memcpy(out, p, n);
   }
   return out + n;

@@ -25,6 +25,7 @@
 // Nothing in a sink decides what the document holds; the writer
 // (export_writer.h) and the helpers below do, once for all sinks.
 
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <string_view>
@@ -55,6 +56,15 @@ concept DocumentSink = requires(S sink, const S& const_sink, const typename S::K
   sink.string(text);
   { const_sink.failed() } -> std::same_as<bool>;
 };
+
+// The value of a number given by its written form, for the sinks that read
+// it (the text is valid, so the reading cannot fail).
+template <typename Number>
+Number number_from_text(std::string_view text) {
+  Number value{};
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
 
 // A value tree, replayed. Recursion follows the tree's depth, which the JSON
 // reader bounds for every tree handed here.

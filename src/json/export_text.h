@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "core/growing.h"
 #include "json/export_input.h"
 #include "json/export_writer.h"
 #include "json_codec/writer.h"
@@ -55,7 +56,7 @@ class JsonTextSink {
     char* p = out_.make_room(key.size + 1);
     *p = ',';
     p += comma_;
-    out_.commit(copy_text(p, std::string_view(keys_.data() + key.offset, key.size)));
+    out_.commit(copy_bytes(p, keys_.data() + key.offset, key.size));
     comma_ = false;
   }
 
@@ -126,37 +127,9 @@ class JsonTextSink {
 
   void literal(std::string_view text) {
     char* p = value_room(text.size());
-    out_.commit(copy_text(p, text));
+    out_.commit(copy_bytes(p, text.data(), text.size()));
   }
 
-  // Numbers and words are short: up to 16 bytes are copied in two
-  // overlapping moves, inline, rather than through a call to memcpy.
-  static char* copy_text(char* out, std::string_view text) noexcept {
-    const std::size_t n = text.size();
-    const char* p = text.data();
-    if (n >= 8 && n <= 16) {
-      std::uint64_t head;
-      std::uint64_t tail;
-      std::memcpy(&head, p, 8);
-      std::memcpy(&tail, p + n - 8, 8);
-      std::memcpy(out, &head, 8);
-      std::memcpy(out + n - 8, &tail, 8);
-    } else if (n >= 4 && n < 8) {
-      std::uint32_t head;
-      std::uint32_t tail;
-      std::memcpy(&head, p, 4);
-      std::memcpy(&tail, p + n - 4, 4);
-      std::memcpy(out, &head, 4);
-      std::memcpy(out + n - 4, &tail, 4);
-    } else if (n > 0 && n < 4) {
-      out[0] = p[0];
-      out[n / 2] = p[n / 2];
-      out[n - 1] = p[n - 1];
-    } else if (n > 16) {
-      std::memcpy(out, p, n);
-    }
-    return out + n;
-  }
 
   void open(char bracket) {
     char* p = value_room(1);

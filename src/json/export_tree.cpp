@@ -1,26 +1,14 @@
 #include "json/export_tree.h"
 
-#include <charconv>
 #include <utility>
 
 #include "json/export_sink.h"
 
 namespace quorvil::json {
 
-namespace {
-
-template <typename Number>
-Number read_text(std::string_view text) {
-  Number value{};
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-}  // namespace
-
-void TreeSink::uint_text(std::string_view text) { place(Value(read_text<std::uint64_t>(text))); }
-void TreeSink::int_text(std::string_view text) { place(Value(read_text<std::int64_t>(text))); }
-void TreeSink::float_text(std::string_view text) { place(Value(read_text<double>(text))); }
+void TreeSink::uint_text(std::string_view text) { place(Value(number_from_text<std::uint64_t>(text))); }
+void TreeSink::int_text(std::string_view text) { place(Value(number_from_text<std::int64_t>(text))); }
+void TreeSink::float_text(std::string_view text) { place(Value(number_from_text<double>(text))); }
 
 void TreeSink::close() {
   Value value = std::move(open_.back());

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json/import_cells.h"
 #include "json/import_group.h"
 #include "json/import_nested.h"
 #include "json/import_registry.h"
@@ -51,20 +52,6 @@ void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
     default:
       out.append("str"sv);
       return;
-  }
-}
-
-ast::TypeKind inferred_kind(const Tape& tape, std::uint32_t value) {
-  switch (tape.kind(value)) {
-    case NodeKind::Int:
-      return ast::TypeKind::Int;
-    case NodeKind::Float:
-    case NodeKind::FloatText:
-      return ast::TypeKind::Float;
-    case NodeKind::Object:
-      return ast::TypeKind::Reference;
-    default:
-      return tape.is_object_array(value) ? ast::TypeKind::Reference : ast::TypeKind::Str;
   }
 }
 

@@ -4,9 +4,9 @@
 #include <span>
 #include <string>
 
+#include "json/import_cells.h"
 #include "json/import_nested.h"
 #include "json_codec/tape_members.h"
-#include "json/import_cells.h"
 #include "json_codec/tape_writer.h"
 
 namespace quorvil::json {
@@ -14,23 +14,6 @@ namespace quorvil::json {
 namespace {
 
 using ast::TypeKind;
-
-TypeKind scalar_type(const Tape& tape, std::uint32_t value) {
-  switch (tape.kind(value)) {
-    case NodeKind::Int:
-      return TypeKind::Int;
-    case NodeKind::Float:
-    case NodeKind::FloatText:
-      return TypeKind::Float;
-    default:
-      return TypeKind::Str;
-  }
-}
-
-TypeKind inferred_kind(const Tape& tape, std::uint32_t value) {
-  if (tape.is_object(value) || tape.is_object_array(value)) return TypeKind::Reference;
-  return scalar_type(tape, value);
-}
 
 std::size_t id_length(std::int64_t id) {
   char buf[24];
@@ -77,7 +60,7 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
   cells.push_view({id, length});
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     if (i == skipped) continue;
-    fields.push_back({scalars.key(i), scalar_type(scalars.tape(), scalars.value(i))});
+    fields.push_back({scalars.key(i), scalar_kind(scalars.tape(), scalars.value(i))});
     cells.push_view(scalars.cell(i));
   }
   Growing<std::uint32_t>& where = registry.where();
@@ -293,16 +276,8 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
       }
     }
 
-    const std::size_t row_cells = cells.size() - mark.cells();
+    if (!add_record_row(registry, own, mark, in_order ? nullptr : group_where.data())) return;
     const std::size_t arrays = pending.size() - mark.pending();
-    std::size_t* offsets = nullptr;
-    if (arrays != 0) {
-      registry.offsets().clear();
-      offsets = registry.offsets().extend(row_cells);
-    }
-    registry.add_row(own, cells, mark.cells(), row_cells, in_order ? nullptr : group_where.data(), offsets);
-    if (registry.exhausted()) return;
-    for (std::size_t p = mark.pending(); p < pending.size(); ++p) pending[p].cell = offsets[pending[p].cell];
     // The cells to correct are visited in member order, beside the walk over
     // the members.
     std::stable_sort(pending.data() + mark.pending(), pending.data() + pending.size(),

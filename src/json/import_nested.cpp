@@ -4,8 +4,8 @@
 #include <cstring>
 #include <span>
 
-#include "json_codec/tape_members.h"
 #include "json/import_cells.h"
+#include "json_codec/tape_members.h"
 #include "json_codec/tape_writer.h"
 
 namespace quorvil::json {
@@ -13,18 +13,6 @@ namespace quorvil::json {
 namespace {
 
 using ast::TypeKind;
-
-TypeKind scalar_kind(const Tape& tape, std::uint32_t value) {
-  switch (tape.kind(value)) {
-    case NodeKind::Int:
-      return TypeKind::Int;
-    case NodeKind::Float:
-    case NodeKind::FloatText:
-      return TypeKind::Float;
-    default:
-      return TypeKind::Str;
-  }
-}
 
 bool same_keys(const ImportRegistry::Label::Shape& shape, const Tape& tape, const std::uint32_t* keys,
                std::size_t count) {
@@ -161,16 +149,8 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       if (!in_order) shape.where.assign(layout, static_cast<const std::uint32_t*>(where.data() + where.size()));
     }
   }
-  const std::size_t row_cells = cells.size() - mark.cells();
+  if (!add_record_row(registry, label, mark, in_order ? nullptr : layout)) return id;
   const std::size_t arrays = pending.size() - mark.pending();
-  std::size_t* offsets = nullptr;
-  if (arrays != 0) {
-    registry.offsets().clear();
-    offsets = registry.offsets().extend(row_cells);
-  }
-  registry.add_row(label, cells, mark.cells(), row_cells, in_order ? nullptr : layout, offsets);
-  if (registry.exhausted()) return id;
-  for (std::size_t p = mark.pending(); p < pending.size(); ++p) pending[p].cell = offsets[pending[p].cell];
 
   // Arrays of objects last: their labels follow this one, and each element
   // links back to this record.

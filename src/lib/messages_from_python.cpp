@@ -15,9 +15,9 @@
 #include "lib/errors.h"
 #include "lib/messages.h"
 #include "lib/module_state.h"
-#include "lib/py_utf8.h"
 #include "lib/py_items.h"
 #include "lib/py_shapes.h"
+#include "lib/py_utf8.h"
 
 namespace quorvil::py {
 

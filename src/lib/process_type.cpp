@@ -26,7 +26,7 @@ bool scalar_of(PyObject* annotation, ast::DslType& out) {
   Ref name = Ref::steal(PyObject_GetAttrString(annotation, "__name__"));
   if (name) {
     if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
-    out = scalar_type(name.get());
+    out = type_named(name.get());
     return true;
   }
   PyErr_Clear();
@@ -36,7 +36,7 @@ bool scalar_of(PyObject* annotation, ast::DslType& out) {
     out = ast::DslType::of(ast::TypeKind::Any);
     return true;
   }
-  out = scalar_type(text.get());
+  out = type_named(text.get());
   return true;
 }
 
@@ -108,7 +108,7 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, as
 
 }  // namespace
 
-ast::DslType scalar_type(PyObject* name) {
+ast::DslType type_named(PyObject* name) {
   if (PyUnicode_EqualToUTF8(name, "int")) return ast::DslType::of(ast::TypeKind::Int);
   if (PyUnicode_EqualToUTF8(name, "str")) return ast::DslType::of(ast::TypeKind::Str);
   if (PyUnicode_EqualToUTF8(name, "float")) return ast::DslType::of(ast::TypeKind::Float);

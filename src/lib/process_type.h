@@ -36,7 +36,7 @@ struct TypeContext {
 };
 
 // "int", "str", "float" give their kind; every other name gives Any.
-ast::DslType scalar_type(PyObject* name);
+ast::DslType type_named(PyObject* name);
 
 // If `annotation` is list[X] (origin identical to builtins.list), replaces it
 // with X; one level only. False with an exception set.

@@ -1,21 +1,14 @@
 #include "lib/py_sink.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
+#include "json/export_sink.h"
 #include "lib/py_utf8.h"
 
 namespace quorvil::py {
 
 namespace {
-
-template <typename Number>
-Number read_text(std::string_view text) {
-  Number value{};
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
 
 // Mixes the padded text into a table position.
 std::size_t short_hash(std::uint64_t head, std::uint64_t tail, std::size_t size) {
@@ -96,9 +89,11 @@ void PythonSink::key(std::string_view text) {
   if (!pending_key_) failed_ = true;
 }
 
-void PythonSink::uint_text(std::string_view text) { uint_number(read_text<std::uint64_t>(text)); }
-void PythonSink::int_text(std::string_view text) { int_number(read_text<std::int64_t>(text)); }
-void PythonSink::float_text(std::string_view text) { float_number(read_text<double>(text)); }
+void PythonSink::uint_text(std::string_view text) {
+  uint_number(json::number_from_text<std::uint64_t>(text));
+}
+void PythonSink::int_text(std::string_view text) { int_number(json::number_from_text<std::int64_t>(text)); }
+void PythonSink::float_text(std::string_view text) { float_number(json::number_from_text<double>(text)); }
 void PythonSink::string(std::string_view text) {
   if (failed_) return;
   place(text.size() - 1 < 16 && !short_strings_off_ ? short_string(text) : new_str(text));

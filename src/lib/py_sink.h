@@ -8,9 +8,9 @@
 // call, with their hash computed, and shared by every dict of the call; they
 // are dropped with the sink. Short strings are shared too: cells repeat (a
 // category, a status, a date), and a str made once per call and text costs
-// less than one per cell, in time and in memory. After the first failure of the interpreter the
-// sink ignores all further events and reports failed(); take() is then null
-// with that error set.
+// less than one per cell, in time and in memory. After the first failure of
+// the interpreter the sink ignores all further events and reports failed();
+// take() is then null with that error set.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>

@@ -91,7 +91,7 @@ bool parameter_type(PyObject* parameter, ast::DslType& out) {
     return true;
   }
   if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
-  out = scalar_type(name.get());
+  out = type_named(name.get());
   return true;
 }
 

@@ -28,14 +28,15 @@ bool make_keys(Columns& columns) {
   return true;
 }
 
-// Looks up in the dict's own storage, so a subclass's __getitem__ or
-// __missing__ is never called.
-bool extract_from_dict(PyObject* dict, Columns& columns, ResultLayout& layout, std::size_t depth,
-                       ast::Record& row) {
-  if (!make_keys(columns)) return false;
+// One cell per column, from the value `lookup(key, &found)` finds for the
+// column's name (1 found, 0 absent, -1 error): an absent value gives the
+// empty cell.
+template <typename Lookup>
+bool extract_columns(Columns& columns, ResultLayout& layout, std::size_t depth, ast::Record& row,
+                     Lookup lookup) {
   for (std::size_t i = 0; i < columns.columns.size(); ++i) {
     PyObject* found = nullptr;
-    const int status = PyDict_GetItemRef(dict, columns.keys[i].get(), &found);
+    const int status = lookup(columns.keys[i].get(), &found);
     if (status < 0) return false;
     Ref value = Ref::steal(found);
     std::string& cell = row.emplace_back();
@@ -45,6 +46,16 @@ bool extract_from_dict(PyObject* dict, Columns& columns, ResultLayout& layout, s
     }
   }
   return true;
+}
+
+// Looks up in the dict's own storage, so a subclass's __getitem__ or
+// __missing__ is never called.
+bool extract_from_dict(PyObject* dict, Columns& columns, ResultLayout& layout, std::size_t depth,
+                       ast::Record& row) {
+  if (!make_keys(columns)) return false;
+  return extract_columns(columns, layout, depth, row, [dict](PyObject* key, PyObject** found) {
+    return PyDict_GetItemRef(dict, key, found);
+  });
 }
 
 // Whether the class of `item`, or a class it inherits from, annotates one of
@@ -94,18 +105,9 @@ bool names_a_column(PyObject* item, Columns& columns, ResultLayout& layout, bool
 // as an absent key does. Any other error of reading it passes through.
 bool extract_from_object(PyObject* item, Columns& columns, ResultLayout& layout, std::size_t depth,
                          ast::Record& row) {
-  for (std::size_t i = 0; i < columns.columns.size(); ++i) {
-    PyObject* found = nullptr;
-    const int status = PyObject_GetOptionalAttr(item, columns.keys[i].get(), &found);
-    if (status < 0) return false;
-    Ref value = Ref::steal(found);
-    std::string& cell = row.emplace_back();
-    if (status == 1 &&
-        !process_item_internal(value.get(), *columns.columns[i].type, layout, depth, cell)) {
-      return false;
-    }
-  }
-  return true;
+  return extract_columns(columns, layout, depth, row, [item](PyObject* key, PyObject** found) {
+    return PyObject_GetOptionalAttr(item, key, found);
+  });
 }
 
 bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout, std::size_t depth,

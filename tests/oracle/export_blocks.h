@@ -3,8 +3,8 @@
 // the result.
 
 #include "ast/message.h"
-#include "oracle/export_resolve.h"
 #include "json_codec/value.h"
+#include "oracle/export_resolve.h"
 
 namespace quorvil::json::oracle::exporting {
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <system_error>
 
-#include "oracle/export.h"
 #include "json_codec/reader.h"
+#include "oracle/export.h"
 
 namespace quorvil::json::oracle {
 

@@ -42,8 +42,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "oracle/export_indexes.h"
 #include "json_codec/value.h"
+#include "oracle/export_indexes.h"
 
 namespace quorvil::json::oracle::exporting {
 

@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "json_codec/reader.h"
 #include "oracle/tree_import_cell.h"
 #include "oracle/tree_import_group.h"
 #include "oracle/tree_import_nested.h"
 #include "oracle/tree_import_registry.h"
-#include "json_codec/reader.h"
 
 namespace quorvil::json::oracle {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "oracle/tree_import_registry.h"
 #include "json_codec/value.h"
+#include "oracle/tree_import_registry.h"
 
 namespace quorvil::json::oracle {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "oracle/tree_import_registry.h"
 #include "json_codec/value.h"
+#include "oracle/tree_import_registry.h"
 
 namespace quorvil::json::oracle {
 
