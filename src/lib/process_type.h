@@ -11,22 +11,10 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "lib/limits.h"
 #include "lib/py_ref.h"
 
 namespace quorvil::py {
-
-// A class nested deeper than this (classes being expanded at once) raises
-// ValueError "Class nesting too deep: more than 64 levels".
-inline constexpr std::size_t kMaxClassDepth = 64;
-// Classes are not merged, so a class reached along many paths is expanded
-// once per path; past this many schemas tool raises ValueError
-// "Too many schemas: more than 10000".
-inline constexpr std::size_t kMaxSchemas = 10000;
-// Schemas alone do not bound the work: a class of many fields met along many
-// paths is copied per path. A class's fields (its ID field included) count
-// when its expansion starts; past this many across all schemas tool raises
-// ValueError "Too many schema fields: more than 100000".
-inline constexpr std::size_t kMaxSchemaFields = 100000;
 
 struct TypeContext {
   PyObject* typing;                        // borrowed: imported once per tool call
