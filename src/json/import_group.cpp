@@ -174,6 +174,136 @@ RootScalars::RootScalars(const Tape& tape, const std::uint32_t* keys, std::size_
   }
 }
 
+namespace {
+
+// The group's fields, from its first element alone: "ID", the parent link
+// when there is a parent record, then the element's members. Every row
+// carries them, placed under the label's schema (which they extend when
+// needed).
+struct GroupLayout {
+  std::vector<GroupField> fields;
+  std::vector<std::uint32_t> where;  // the placing, when not in order
+  bool in_order = true;
+  std::size_t first_member_field = 1;
+};
+
+GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& own, const Tape& tape,
+                               std::uint32_t sample, ImportRegistry::Label* parent) {
+  GroupLayout layout;
+  const ScratchMark mark(registry);
+  std::vector<FieldSpec>& specs = registry.field_stack();
+  Growing<std::uint32_t>& keys = registry.keys();
+  const std::size_t count = sorted_members(tape, sample, keys);
+  layout.fields.reserve(count + 2);
+  layout.fields.push_back({"ID", Fallback::Id});
+  specs.push_back({"ID", TypeKind::Int});
+  if (parent != nullptr) {
+    const std::string_view field = ImportRegistry::link_field(*parent);
+    layout.fields.push_back({field, Fallback::Parent});
+    specs.push_back({field, TypeKind::Int});
+  }
+  layout.first_member_field = layout.fields.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t key = keys[mark.keys() + i];
+    const std::string_view name = tape.text(key);
+    if (name == "ID") continue;
+    layout.fields.push_back({name, Fallback::Empty});
+    specs.push_back({name, inferred_kind(tape, key + 1)});
+  }
+  Growing<std::uint32_t>& where = registry.where();
+  layout.in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);
+  if (!layout.in_order) layout.where.assign(where.data() + mark.where(), where.data() + where.size());
+  return layout;
+}
+
+// The key nodes of the element being imported, in text order. They stand on
+// the registry's key stack, which nested records grow (and may move), so
+// they are read through it each time.
+struct ElementKeys {
+  const Growing<std::uint32_t>& keys;
+  std::size_t first;
+  std::size_t count;
+  std::span<const std::uint32_t> span() const { return {keys.data() + first, count}; }
+  std::uint32_t operator[](std::size_t i) const { return keys[first + i]; }
+};
+
+// Pushes the element's cells, one per group field; an array of objects
+// gets the ID its first record will have, as a pending cell.
+void push_element_cells(ImportRegistry& registry, const Tape& tape, const ElementKeys& element_keys,
+                        const ElementShape& shape, GroupLayout& layout, std::string_view own_id,
+                        std::string_view parent_id, const ScratchMark& mark) {
+  CellStack& cells = registry.cells();
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    GroupField& field = layout.fields[i];
+    const std::uint32_t ordinal = shape.field_ordinal(i);
+    const std::uint32_t member = ordinal != ElementShape::kNone ? element_keys[ordinal] : 0;
+    if (member == 0) {
+      switch (field.fallback) {
+        case Fallback::Id:
+          cells.push_view(own_id);
+          break;
+        case Fallback::Parent:
+          cells.push_view(parent_id);
+          break;
+        case Fallback::Empty:
+          cells.push_view({});
+          break;
+      }
+      continue;
+    }
+    const std::uint32_t value = member + 1;
+    if (tape.is_object(value)) {
+      if (field.label == nullptr) field.label = &registry.at(field.name);
+      push_id(cells, extract_nested_record(registry, *field.label, tape, value, nullptr, 1));
+    } else if (tape.is_object_array(value)) {
+      if (field.label == nullptr) field.label = &registry.at(field.name);
+      const std::int64_t next = ImportRegistry::peek_id(*field.label);
+      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i), field.label, next});
+      push_id(cells, next);
+    } else {
+      push_cell_text(cells, tape, value, registry.keys());
+    }
+  }
+}
+
+// Every array of objects in the element, group field or not, becomes child
+// records pointing back to it. The pending cells from `first_pending` on,
+// sorted by member order, are corrected when their array's first record got
+// another ID than they hold.
+void extract_element_arrays(ImportRegistry& registry, ImportRegistry::Label& own, const Tape& tape,
+                            const ElementKeys& element_keys, const ElementShape& shape, std::string_view own_id,
+                            std::size_t first_pending) {
+  Growing<ImportRegistry::PendingCell>& pending = registry.pending();
+  const std::size_t end_pending = pending.size();
+  const ParentLink link{own.name, ImportRegistry::link_field(own), own_id};
+  std::size_t next_pending = first_pending;
+  for (std::size_t j = 0; j < shape.count(); ++j) {
+    const std::uint32_t key = element_keys[shape.key_order(j)];
+    const std::uint32_t value = key + 1;
+    if (!tape.is_object_array(value)) continue;
+    while (next_pending < end_pending && pending[next_pending].order < j) ++next_pending;
+    auto& child = registry.at(tape.text(key));
+    bool first = true;
+    const std::uint32_t items = tape.count(value);
+    std::uint32_t item = value + 1;
+    for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
+      if (registry.exhausted()) return;
+      if (!tape.is_object(item)) continue;
+      const std::int64_t child_id = extract_nested_record(registry, child, tape, item, &link, 1);
+      if (first) {
+        for (std::size_t p = next_pending; p < end_pending && pending[p].order == j; ++p) {
+          if (pending[p].expected != child_id) {
+            registry.correct(own, pending[p].cell, id_length(pending[p].expected), child_id);
+          }
+        }
+      }
+      first = false;
+    }
+  }
+}
+
+}  // namespace
+
 void import_record_group(ImportRegistry& registry, std::string_view label, const Tape& tape, std::uint32_t array,
                          std::string_view group_key, const RootScalars& scalars) {
   std::string parent_label;
@@ -181,44 +311,13 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   parent_label.append(group_key).append("_parent");
   char parent_id_text[24];
   ImportRegistry::Label* parent = nullptr;
-  std::size_t parent_id_length = 0;
-  parent_id_length = make_parent_record(registry, parent, parent_label, group_key, scalars, parent_id_text);
+  const std::size_t parent_id_length =
+      make_parent_record(registry, parent, parent_label, group_key, scalars, parent_id_text);
   if (registry.exhausted()) return;
   const std::string_view parent_id(parent_id_text, parent_id_length);
 
-  // The group's fields come from its first element alone; every row carries
-  // them, placed under the label's schema (which they extend when needed).
-  std::vector<GroupField> group;
-  std::vector<std::uint32_t> group_where;
-  bool in_order = true;
   auto& own = registry.at(label);
-  {
-    const ScratchMark mark(registry);
-    std::vector<FieldSpec>& specs = registry.field_stack();
-    Growing<std::uint32_t>& keys = registry.keys();
-    const std::uint32_t sample = array + 1;
-    const std::size_t count = sorted_members(tape, sample, keys);
-    group.reserve(count + 2);
-    group.push_back({"ID", Fallback::Id});
-    specs.push_back({"ID", TypeKind::Int});
-    if (parent != nullptr) {
-      const std::string_view field = ImportRegistry::link_field(*parent);
-      group.push_back({field, Fallback::Parent});
-      specs.push_back({field, TypeKind::Int});
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint32_t key = keys[mark.keys() + i];
-      const std::string_view name = tape.text(key);
-      if (name == "ID") continue;
-      group.push_back({name, Fallback::Empty});
-      specs.push_back({name, inferred_kind(tape, key + 1)});
-    }
-    Growing<std::uint32_t>& where = registry.where();
-    in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);
-    if (!in_order) group_where.assign(where.data() + mark.where(), where.data() + where.size());
-  }
-  const std::size_t first_member_field = parent != nullptr ? 2 : 1;
-
+  GroupLayout layout = place_group_fields(registry, own, tape, array + 1, parent);
   GrowingText own_id;  // the ID text of the element being imported
   ElementShape shape;
   const std::uint32_t elements = tape.count(array);
@@ -227,90 +326,26 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     if (registry.exhausted()) return;
     if (!tape.is_object(element)) continue;
     const ScratchMark mark(registry);
-    CellStack& cells = registry.cells();
-    Growing<std::uint32_t>& keys = registry.keys();
-    Growing<ImportRegistry::PendingCell>& pending = registry.pending();
-    const std::size_t text_count = members_in_text_order(tape, element, keys);
-    auto text_keys = [&] { return std::span<const std::uint32_t>(keys.data() + mark.keys(), text_count); };
-    shape.match(tape, text_keys(), group, first_member_field);
+    const ElementKeys element_keys{registry.keys(), mark.keys(),
+                                   members_in_text_order(tape, element, registry.keys())};
+    shape.match(tape, element_keys.span(), layout.fields, layout.first_member_field);
 
     // An element's own "ID" is its ID as it stands; the counter only serves
     // elements without one.
     own_id.clear();
     if (shape.id_ordinal() != ElementShape::kNone) {
-      append_cell_text(own_id, tape, text_keys()[shape.id_ordinal()] + 1, keys);
+      append_cell_text(own_id, tape, element_keys[shape.id_ordinal()] + 1, registry.keys());
     } else {
       own_id.commit(write_id(own_id.room(24), ImportRegistry::allocate_id(own)));
     }
-
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      GroupField& field = group[i];
-      const std::uint32_t ordinal = shape.field_ordinal(i);
-      const std::uint32_t member = ordinal != ElementShape::kNone ? text_keys()[ordinal] : 0;
-      const std::uint32_t order = shape.field_order(i);
-      if (member == 0) {
-        switch (field.fallback) {
-          case Fallback::Id:
-            cells.push_view(own_id.view());
-            break;
-          case Fallback::Parent:
-            cells.push_view(parent_id);
-            break;
-          case Fallback::Empty:
-            cells.push_view({});
-            break;
-        }
-        continue;
-      }
-      const std::uint32_t value = member + 1;
-      if (tape.is_object(value)) {
-        if (field.label == nullptr) field.label = &registry.at(field.name);
-        push_id(cells, extract_nested_record(registry, *field.label, tape, value, nullptr, 1));
-      } else if (tape.is_object_array(value)) {
-        if (field.label == nullptr) field.label = &registry.at(field.name);
-        const std::int64_t next = ImportRegistry::peek_id(*field.label);
-        pending.push_back({cells.size() - mark.cells(), member, order, field.label, next});
-        push_id(cells, next);
-      } else {
-        push_cell_text(cells, tape, value, keys);
-      }
-    }
-
-    if (!add_record_row(registry, own, mark, in_order ? nullptr : group_where.data())) return;
-    const std::size_t arrays = pending.size() - mark.pending();
+    push_element_cells(registry, tape, element_keys, shape, layout, own_id.view(), parent_id, mark);
+    if (!add_record_row(registry, own, mark, layout.in_order ? nullptr : layout.where.data())) return;
     // The cells to correct are visited in member order, beside the walk over
     // the members.
+    Growing<ImportRegistry::PendingCell>& pending = registry.pending();
     std::stable_sort(pending.data() + mark.pending(), pending.data() + pending.size(),
                      [](const auto& a, const auto& b) { return a.order < b.order; });
-
-    // Every array of objects in the element, group field or not, becomes
-    // child records pointing back to this one.
-    const ParentLink link{own.name, ImportRegistry::link_field(own), own_id.view()};
-    std::size_t next_pending = mark.pending();
-    const std::size_t end_pending = mark.pending() + arrays;
-    for (std::size_t j = 0; j < shape.count(); ++j) {
-      const std::uint32_t key = text_keys()[shape.key_order(j)];
-      const std::uint32_t value = key + 1;
-      if (!tape.is_object_array(value)) continue;
-      while (next_pending < end_pending && pending[next_pending].order < j) ++next_pending;
-      auto& child = registry.at(tape.text(key));
-      bool first = true;
-      const std::uint32_t items = tape.count(value);
-      std::uint32_t item = value + 1;
-      for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
-        if (registry.exhausted()) return;
-        if (!tape.is_object(item)) continue;
-        const std::int64_t child_id = extract_nested_record(registry, child, tape, item, &link, 1);
-        if (first) {
-          for (std::size_t p = next_pending; p < end_pending && pending[p].order == j; ++p) {
-            if (pending[p].expected != child_id) {
-              registry.correct(own, pending[p].cell, id_length(pending[p].expected), child_id);
-            }
-          }
-        }
-        first = false;
-      }
-    }
+    extract_element_arrays(registry, own, tape, element_keys, shape, own_id.view(), mark.pending());
   }
 }
 

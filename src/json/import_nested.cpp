@@ -60,6 +60,97 @@ ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::La
   return *shape.labels[j];
 }
 
+// Pushes a field and a cell for each member in key order (the keys from
+// `sorted_base` on the key stack), "ID" left out. An object becomes a nested
+// record first; an array of objects gets the ID its first record will have,
+// as a pending cell.
+void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& shape, const Tape& tape,
+                       std::size_t sorted_base, std::size_t count, const ScratchMark& mark, int depth) {
+  std::vector<FieldSpec>& fields = registry.field_stack();
+  CellStack& cells = registry.cells();
+  Growing<std::uint32_t>& keys = registry.keys();
+  const std::uint64_t version = shape.version;
+  const bool nest = depth < kMaxExtractDepth;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t key = keys[sorted_base + i];
+    const std::string_view name = tape.text(key);
+    const std::uint32_t value = key + 1;
+    if (name == "ID") continue;
+    TypeKind kind = TypeKind::Str;
+    if (nest && (tape.is_object(value) || tape.is_object_array(value))) {
+      // Records of this label made inside this one make the shape anew.
+      auto& child = shape.version == version ? member_label(registry, shape, i, name) : registry.at(name);
+      if (tape.is_object(value)) {
+        // The nested record (and all inside it) is complete before the next
+        // member is looked at, so its label comes before this one in the
+        // output. The cell is the ID that call returns: the record's own,
+        // even when records of the same label were made inside it.
+        push_id(cells, extract_nested_record(registry, child, tape, value, nullptr, depth + 1));
+      } else {
+        const std::int64_t next = ImportRegistry::peek_id(child);
+        registry.pending().push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i), &child, next});
+        push_id(cells, next);
+      }
+      kind = TypeKind::Reference;
+    } else {
+      kind = scalar_kind(tape, value);
+      push_cell_text(cells, tape, value, keys);
+    }
+    fields.push_back({name, kind});
+  }
+}
+
+// Where the record's cells go: as for the label's last record when the
+// fields are the same names (`version` unchanged) and the schema has not
+// grown since; otherwise placed anew, and kept for the next record when the
+// shape still holds. Null when in order.
+const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Label& label, std::uint64_t version,
+                                  std::string_view parent_field, const ScratchMark& mark) {
+  ImportRegistry::Label::Shape& shape = label.shape;
+  if (shape.version == version && shape.placed && shape.width == label.fields.size() &&
+      shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
+    return shape.in_order ? nullptr : shape.where.data();
+  }
+  Growing<std::uint32_t>& where = registry.where();
+  const bool in_order = registry.place(label, std::span(registry.field_stack()).subspan(mark.fields()), where);
+  const std::uint32_t* layout = where.data() + mark.where();
+  if (shape.version == version) {
+    shape.placed = true;
+    shape.width = label.fields.size();
+    shape.parent_field = parent_field;
+    shape.in_order = in_order;
+    if (!in_order) shape.where.assign(layout, static_cast<const std::uint32_t*>(where.data() + where.size()));
+  }
+  return in_order ? nullptr : layout;
+}
+
+// Arrays of objects last: their labels follow this one, and each element
+// links back to this record. A pending cell is corrected when its array's
+// first record got another ID than it holds.
+void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& label, const Tape& tape,
+                            std::string_view own, const ScratchMark& mark, int depth) {
+  Growing<ImportRegistry::PendingCell>& pending = registry.pending();
+  const std::size_t end = pending.size();
+  const ParentLink link{label.name, ImportRegistry::link_field(label), own};
+  for (std::size_t p = mark.pending(); p < end; ++p) {
+    const ImportRegistry::PendingCell cell = pending[p];
+    const std::uint32_t array = cell.member + 1;
+    const std::uint32_t elements = tape.count(array);
+    std::uint32_t element = array + 1;
+    bool first = true;
+    for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
+      if (registry.exhausted()) return;
+      if (!tape.is_object(element)) continue;
+      const std::int64_t child_id = extract_nested_record(registry, *cell.label, tape, element, &link, depth + 1);
+      if (first && child_id != cell.expected) {
+        char buf[24];
+        registry.correct(label, cell.cell, static_cast<std::size_t>(write_id(buf, cell.expected) - buf), child_id);
+      }
+      first = false;
+    }
+  }
+}
+
 }  // namespace
 
 std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Label& label, const Tape& tape,
@@ -68,7 +159,6 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   if (registry.exhausted()) return id;
   char own_id[24];
   const std::string_view own{own_id, static_cast<std::size_t>(write_id(own_id, id) - own_id)};
-  const bool nest = depth < kMaxExtractDepth;
 
   // The record's fields and cells go on the registry's stacks; records
   // extracted while this one is built push theirs above and take them off
@@ -77,7 +167,6 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   std::vector<FieldSpec>& fields = registry.field_stack();
   CellStack& cells = registry.cells();
   Growing<std::uint32_t>& keys = registry.keys();
-  Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   fields.push_back({"ID", TypeKind::Int});
   cells.push_view(own);
   if (parent != nullptr) {
@@ -98,80 +187,12 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
     const std::uint32_t* text_keys = keys.data() + mark.keys();
     for (std::size_t j = 0; j < count; ++j) sorted[j] = text_keys[shape.key_order[j]];
   }
-  const std::size_t sorted_base = mark.keys() + text_count;
+  push_member_cells(registry, shape, tape, mark.keys() + text_count, count, mark, depth);
 
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t key = keys[sorted_base + i];
-    const std::string_view name = tape.text(key);
-    const std::uint32_t value = key + 1;
-    if (name == "ID") continue;
-    TypeKind kind = TypeKind::Str;
-    if (nest && (tape.is_object(value) || tape.is_object_array(value))) {
-      // Records of this label made inside this one make the shape anew.
-      auto& child = shape.version == version ? member_label(registry, shape, i, name) : registry.at(name);
-      if (tape.is_object(value)) {
-        // The nested record (and all inside it) is complete before the next
-        // member is looked at, so its label comes before this one in the
-        // output. The cell is the ID that call returns: the record's own,
-        // even when records of the same label were made inside it.
-        push_id(cells, extract_nested_record(registry, child, tape, value, nullptr, depth + 1));
-      } else {
-        const std::int64_t next = ImportRegistry::peek_id(child);
-        pending.push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i), &child, next});
-        push_id(cells, next);
-      }
-      kind = TypeKind::Reference;
-    } else {
-      kind = scalar_kind(tape, value);
-      push_cell_text(cells, tape, value, keys);
-    }
-    fields.push_back({name, kind});
-  }
-
-  // The fields are placed as for the label's last record when they are the
-  // same names and the schema has not grown since.
-  Growing<std::uint32_t>& where = registry.where();
   const std::string_view parent_field = parent != nullptr ? parent->field : std::string_view();
-  bool in_order;
-  const std::uint32_t* layout;
-  if (shape.version == version && shape.placed && shape.width == label.fields.size() &&
-      shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
-    in_order = shape.in_order;
-    layout = shape.where.data();
-  } else {
-    in_order = registry.place(label, std::span(fields).subspan(mark.fields()), where);
-    layout = where.data() + mark.where();
-    if (shape.version == version) {
-      shape.placed = true;
-      shape.width = label.fields.size();
-      shape.parent_field = parent_field;
-      shape.in_order = in_order;
-      if (!in_order) shape.where.assign(layout, static_cast<const std::uint32_t*>(where.data() + where.size()));
-    }
-  }
-  if (!add_record_row(registry, label, mark, in_order ? nullptr : layout)) return id;
-  const std::size_t arrays = pending.size() - mark.pending();
-
-  // Arrays of objects last: their labels follow this one, and each element
-  // links back to this record.
-  const ParentLink link{label.name, ImportRegistry::link_field(label), own};
-  for (std::size_t p = mark.pending(); p < mark.pending() + arrays; ++p) {
-    const ImportRegistry::PendingCell cell = pending[p];
-    const std::uint32_t array = cell.member + 1;
-    const std::uint32_t elements = tape.count(array);
-    std::uint32_t element = array + 1;
-    bool first = true;
-    for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
-      if (registry.exhausted()) return id;
-      if (!tape.is_object(element)) continue;
-      const std::int64_t child_id = extract_nested_record(registry, *cell.label, tape, element, &link, depth + 1);
-      if (first && child_id != cell.expected) {
-        char buf[24];
-        registry.correct(label, cell.cell, static_cast<std::size_t>(write_id(buf, cell.expected) - buf), child_id);
-      }
-      first = false;
-    }
-  }
+  const std::uint32_t* layout = place_record(registry, label, version, parent_field, mark);
+  if (!add_record_row(registry, label, mark, layout)) return id;
+  extract_pending_arrays(registry, label, tape, own, mark, depth);
   return id;
 }
 
