@@ -5,28 +5,10 @@
 
 namespace quorvil::py::errors {
 
-namespace {
-
-// UTF-8 of a str; a lone surrogate is written as its escape rather than
-// failing, since this only ever feeds a message.
-bool append_text(std::string& out, PyObject* str) {
-  if (append_utf8(out, str)) return true;
-  PyErr_Clear();
-  Ref bytes = Ref::steal(PyUnicode_AsEncodedString(str, "utf-8", "backslashreplace"));
-  if (!bytes) {
-    PyErr_Clear();
-    return false;
-  }
-  out.append(PyBytes_AS_STRING(bytes.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get())));
-  return true;
-}
-
-}  // namespace
-
 std::string type_name(PyObject* object) {
   std::string out;
   Ref name = Ref::steal(PyType_GetQualName(Py_TYPE(object)));
-  if (!name || !append_text(out, name.get())) {
+  if (!name || !append_utf8_escaping(out, name.get())) {
     PyErr_Clear();
     return "unknown";
   }
@@ -39,7 +21,7 @@ std::string take_pending() {
   std::string out = type_name(exception.get());
   out.append(": ");
   Ref text = Ref::steal(PyObject_Str(exception.get()));
-  if (!text || !append_text(out, text.get())) {
+  if (!text || !append_utf8_escaping(out, text.get())) {
     PyErr_Clear();
     out.append("<exception str() failed>");
   }
@@ -47,8 +29,7 @@ std::string take_pending() {
 }
 
 std::nullptr_t value_error(std::string_view text) {
-  Ref message =
-      Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+  Ref message = Ref::steal(new_str_replacing(text));
   if (message) PyErr_SetObject(PyExc_ValueError, message.get());
   return nullptr;
 }

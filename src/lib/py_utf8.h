@@ -32,10 +32,29 @@ inline bool append_utf8(std::string& out, PyObject* str) {
   return true;
 }
 
+// Appends the str's UTF-8 with a lone surrogate written as its escape, for
+// text that only feeds a message; false (no error set) when even that fails.
+inline bool append_utf8_escaping(std::string& out, PyObject* str) {
+  if (append_utf8(out, str)) return true;
+  PyErr_Clear();
+  Ref bytes = Ref::steal(PyUnicode_AsEncodedString(str, "utf-8", "backslashreplace"));
+  if (!bytes) {
+    PyErr_Clear();
+    return false;
+  }
+  out.append(PyBytes_AS_STRING(bytes.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.get())));
+  return true;
+}
+
 // A new str from UTF-8 the library wrote (null with the error set when the
 // bytes are not UTF-8 or memory runs out).
 inline PyObject* new_str(std::string_view text) {
   return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), nullptr);
+}
+
+// A new str for a message, with bytes that are not UTF-8 replaced by U+FFFD.
+inline PyObject* new_str_replacing(std::string_view text) {
+  return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
 }
 
 // A new str of `size` bytes that `write(char*)` fills with UTF-8. Most text
