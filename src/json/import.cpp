@@ -36,23 +36,15 @@ struct SortedObject {
   }
 };
 
+// A field's type; a reference names the ID field of the label `name`.
 void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
-  switch (kind) {
-    case ast::TypeKind::Int:
-      out.append("int"sv);
-      return;
-    case ast::TypeKind::Float:
-      out.append("float"sv);
-      return;
-    case ast::TypeKind::Reference:
-      out.push_back('@');
-      out.append(name);
-      out.append(".ID"sv);
-      return;
-    default:
-      out.append("str"sv);
-      return;
+  if (kind != ast::TypeKind::Reference) {
+    out.append(ast::type_word(kind));
+    return;
   }
+  out.push_back('@');
+  out.append(name);
+  out.append(".ID"sv);
 }
 
 void write_id_text(GrowingText& out, std::int64_t id) { out.commit(write_id(out.room(24), id)); }

@@ -17,34 +17,20 @@ std::size_t field_cost(const FieldSpec& field) {
 // An empty cell is written "_", followed by a separator or line end.
 constexpr std::size_t kEmptyCellCost = 2;
 
+// A field's type; a reference names the ID field of the label of the
+// field's name.
 std::size_t type_size(const ImportRegistry::Field& field) {
-  switch (field.kind) {
-    case ast::TypeKind::Float:
-      return 5;
-    case ast::TypeKind::Reference:
-      return field.name.size() + 4;
-    default:
-      return 3;
-  }
+  if (field.kind == ast::TypeKind::Reference) return field.name.size() + 4;
+  return ast::type_word(field.kind).size();
 }
 
 char* put(char* out, std::string_view text) { return copy_bytes(out, text.data(), text.size()); }
 
 char* write_type(char* out, const ImportRegistry::Field& field) {
-  switch (field.kind) {
-    case ast::TypeKind::Int:
-      return put(out, "int"sv);
-    case ast::TypeKind::Float:
-      return put(out, "float"sv);
-    case ast::TypeKind::Any:
-      return put(out, "any"sv);
-    case ast::TypeKind::Reference:
-      *out++ = '@';
-      out = put(out, field.name);
-      return put(out, ".ID"sv);
-    default:
-      return put(out, "str"sv);
-  }
+  if (field.kind != ast::TypeKind::Reference) return put(out, ast::type_word(field.kind));
+  *out++ = '@';
+  out = put(out, field.name);
+  return put(out, ".ID"sv);
 }
 
 // The rows' text from `from` to `to`, with the corrected reference cells in

@@ -15,17 +15,8 @@ using namespace std::string_view_literals;
 // ---- Exact output size, so that the text is written into one allocation.
 
 std::size_t type_size(const ast::DslType& type) {
-  switch (type.kind) {
-    case ast::TypeKind::Int:
-    case ast::TypeKind::Str:
-    case ast::TypeKind::Any:
-      return 3;
-    case ast::TypeKind::Float:
-      return 5;
-    case ast::TypeKind::Reference:
-      return 2 + type.label.size() + type.field.size();
-  }
-  return 0;
+  if (type.kind == ast::TypeKind::Reference) return 2 + type.label.size() + type.field.size();
+  return ast::type_word(type.kind).size();
 }
 
 // name ":" type ["*"], joined with "|".
@@ -214,26 +205,14 @@ std::string to_dsl(std::span<const ListedMessage> messages) {
 }
 
 void append_type(std::string& out, const ast::DslType& type) {
-  switch (type.kind) {
-    case ast::TypeKind::Int:
-      out.append("int"sv);
-      return;
-    case ast::TypeKind::Str:
-      out.append("str"sv);
-      return;
-    case ast::TypeKind::Float:
-      out.append("float"sv);
-      return;
-    case ast::TypeKind::Any:
-      out.append("any"sv);
-      return;
-    case ast::TypeKind::Reference:
-      out.push_back('@');
-      out.append(type.label);
-      out.push_back('.');
-      out.append(type.field);
-      return;
+  if (type.kind != ast::TypeKind::Reference) {
+    out.append(ast::type_word(type.kind));
+    return;
   }
+  out.push_back('@');
+  out.append(type.label);
+  out.push_back('.');
+  out.append(type.field);
 }
 
 std::string display(const ast::DslType& type) {
