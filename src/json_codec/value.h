@@ -1,6 +1,6 @@
 #pragma once
-// The JSON value tree shared by the reader, the writer, the export, the import
-// and the Python face.
+// The JSON value tree: what the value reader makes and the writer writes, and
+// what the structured form's JSON encoding and the export's tree sink hold.
 //
 // An Object is a vector of members. Documents keep members sorted by the UTF-8
 // bytes of their keys with no repeats (std::string compares bytes as unsigned,

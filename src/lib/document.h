@@ -11,7 +11,6 @@
 #include "core/result.h"
 #include "json_codec/reader.h"
 #include "json_codec/tape.h"
-#include "json_codec/value.h"
 #include "lib/py_ref.h"
 
 namespace quorvil::py {

@@ -45,3 +45,13 @@ PyObject* guarded(Body&& body) noexcept {
 }
 
 }  // namespace quorvil::py::errors
+
+namespace quorvil::py {
+
+// errors::wrong_kind for code that reports failure as false.
+inline bool fail_wrong_kind(PyObject* object, const char* kind, const char* argument = nullptr) {
+  errors::wrong_kind(object, kind, argument);
+  return false;
+}
+
+}  // namespace quorvil::py

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "lib/errors.h"
 #include "lib/py_utf8.h"
-#include "lib/py_values.h"
 
 namespace quorvil::py {
 

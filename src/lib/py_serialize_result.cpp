@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "lib/binder.h"
+#include "lib/errors.h"
 #include "lib/functions.h"
 #include "lib/py_utf8.h"
-#include "lib/py_values.h"
 #include "lib/result_layout.h"
 #include "parser/parser.h"
 #include "serializer/serializer.h"

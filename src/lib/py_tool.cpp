@@ -10,10 +10,10 @@
 
 #include "core/text.h"
 #include "lib/binder.h"
+#include "lib/errors.h"
 #include "lib/functions.h"
 #include "lib/process_type.h"
 #include "lib/py_utf8.h"
-#include "lib/py_values.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::py {
