@@ -135,33 +135,34 @@ constexpr Word message_variant() {
 
 // ---- Records.
 
-template <typename Record, typename Member>
+template <typename Owner, typename Member>
 struct Field {
   Word key;
-  Member Record::*member;
+  Member Owner::*member;
   // An optional string may be missing or null when read, and is written as
   // null when absent; every other field is required.
   static constexpr bool optional = std::is_same_v<Member, std::optional<std::string>>;
 };
 
-template <typename Record, typename Member>
-constexpr Field<Record, Member> field(Word key, Member Record::*member) {
+template <typename Owner, typename Member>
+constexpr Field<Owner, Member> field(Word key, Member Owner::*member) {
   return {key, member};
 }
 
-// Record<T>::name and Record<T>::fields, for each record of the model.
+// The description of each record of the model: Description<T>::name and
+// Description<T>::fields.
 template <typename T>
-struct Record;
+struct Description;
 
 template <>
-struct Record<SchemaField> {
+struct Description<SchemaField> {
   static constexpr std::string_view name = "SchemaField";
   static constexpr std::tuple fields{field(Word::name, &SchemaField::name),
                                      field(Word::field_type, &SchemaField::field_type)};
 };
 
 template <>
-struct Record<FunctionParam> {
+struct Description<FunctionParam> {
   static constexpr std::string_view name = "FunctionParam";
   static constexpr std::tuple fields{field(Word::name, &FunctionParam::name),
                                      field(Word::param_type, &FunctionParam::param_type),
@@ -169,7 +170,7 @@ struct Record<FunctionParam> {
 };
 
 template <>
-struct Record<FunctionDef> {
+struct Description<FunctionDef> {
   static constexpr std::string_view name = "FunctionDef";
   static constexpr std::tuple fields{field(Word::name, &FunctionDef::name),
                                      field(Word::description, &FunctionDef::description),
@@ -178,7 +179,7 @@ struct Record<FunctionDef> {
 };
 
 template <>
-struct Record<SchemaBlock> {
+struct Description<SchemaBlock> {
   static constexpr std::string_view name = "SchemaBlock";
   static constexpr std::tuple fields{field(Word::id, &SchemaBlock::id),
                                      field(Word::label, &SchemaBlock::label),
@@ -186,27 +187,27 @@ struct Record<SchemaBlock> {
 };
 
 template <>
-struct Record<DataBlock> {
+struct Description<DataBlock> {
   static constexpr std::string_view name = "DataBlock";
   static constexpr std::tuple fields{field(Word::schema_label, &DataBlock::schema_label),
                                      field(Word::records, &DataBlock::records)};
 };
 
 template <>
-struct Record<FunctionsBlock> {
+struct Description<FunctionsBlock> {
   static constexpr std::string_view name = "FunctionsBlock";
   static constexpr std::tuple fields{field(Word::functions, &FunctionsBlock::functions)};
 };
 
 template <>
-struct Record<CallBlock> {
+struct Description<CallBlock> {
   static constexpr std::string_view name = "CallBlock";
   static constexpr std::tuple fields{field(Word::function_name, &CallBlock::function_name),
                                      field(Word::arguments, &CallBlock::arguments)};
 };
 
 template <>
-struct Record<ResultBlock> {
+struct Description<ResultBlock> {
   static constexpr std::string_view name = "ResultBlock";
   static constexpr std::tuple fields{field(Word::output_schema, &ResultBlock::output_schema),
                                      field(Word::records, &ResultBlock::records),
@@ -217,11 +218,11 @@ struct Record<ResultBlock> {
 template <typename T, typename = void>
 inline constexpr bool is_record = false;
 template <typename T>
-inline constexpr bool is_record<T, std::void_t<decltype(Record<T>::fields)>> = true;
+inline constexpr bool is_record<T, std::void_t<decltype(Description<T>::fields)>> = true;
 
 template <typename T>
 inline constexpr std::size_t field_count =
-    std::tuple_size_v<std::remove_const_t<decltype(Record<T>::fields)>>;
+    std::tuple_size_v<std::remove_const_t<decltype(Description<T>::fields)>>;
 
 // The record's keys and which may be missing, as plain data for the readers.
 struct RecordShape {
@@ -246,7 +247,7 @@ namespace detail {
 template <typename T>
 constexpr auto keys_of() {
   return std::apply([](const auto&... f) { return std::array<Word, sizeof...(f)>{f.key...}; },
-                    Record<T>::fields);
+                    Description<T>::fields);
 }
 
 template <typename T>
@@ -259,7 +260,7 @@ constexpr std::uint32_t optional_mask_of() {
         ((mask |= f.optional ? bit : 0, bit <<= 1), ...);
         return mask;
       },
-      Record<T>::fields);
+      Description<T>::fields);
 }
 
 template <typename T>
@@ -268,7 +269,7 @@ inline constexpr auto kKeys = keys_of<T>();
 }  // namespace detail
 
 template <typename T>
-inline constexpr RecordShape shape_of{Record<T>::name, detail::kKeys<T>,
+inline constexpr RecordShape shape_of{Description<T>::name, detail::kKeys<T>,
                                       detail::optional_mask_of<T>()};
 
 namespace detail {
@@ -281,7 +282,7 @@ constexpr bool message_variants_in_order() {
       return record.size() == variant.size() + 5 && record.starts_with(variant) &&
              record.ends_with("Block");
     };
-    return (named_after(Record<std::variant_alternative_t<I, AgentMessage>>::name,
+    return (named_after(Description<std::variant_alternative_t<I, AgentMessage>>::name,
                         text(kMessageVariants[I])) &&
             ...);
   }(std::make_index_sequence<std::variant_size_v<AgentMessage>>{});
@@ -293,7 +294,7 @@ static_assert(message_variants_in_order());
 // Calls each(field) for every field in declared order while it returns true.
 template <typename T, typename Each>
 constexpr bool for_each_field(Each&& each) {
-  return std::apply([&](const auto&... f) { return (each(f) && ...); }, Record<T>::fields);
+  return std::apply([&](const auto&... f) { return (each(f) && ...); }, Description<T>::fields);
 }
 
 // Calls each(field) for field i of T (i below field_count<T>).
@@ -301,7 +302,7 @@ template <typename T, typename Each>
 bool with_field(std::size_t i, Each&& each) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     bool ok = false;
-    ((i == I ? (ok = each(std::get<I>(Record<T>::fields)), true) : false) || ...);
+    ((i == I ? (ok = each(std::get<I>(Description<T>::fields)), true) : false) || ...);
     return ok;
   }(std::make_index_sequence<field_count<T>>{});
 }

@@ -70,7 +70,7 @@ void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
   out.push_back('\n');
 }
 
-struct Column {
+struct ResultColumn {
   std::string_view name;
   ImportRegistry::Label* label = nullptr;  // once a nested value needs it
 };
@@ -78,7 +78,7 @@ struct Column {
 // One result row: a cell per output column, looked up by name in the element.
 // Returns what the row takes as text.
 std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t element,
-                              std::vector<Column>& columns, ImportRegistry& registry) {
+                              std::vector<ResultColumn>& columns, ImportRegistry& registry) {
   const ScratchMark mark(registry);
   Growing<std::uint32_t>& keys = registry.keys();
   const std::size_t count = sorted_members(tape, element, keys);
@@ -87,7 +87,7 @@ std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t 
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back('|');
     const std::size_t start = out.size();
-    Column& column = columns[i];
+    ResultColumn& column = columns[i];
     // Columns are in key order, like the element's members: one forward walk.
     while (cursor < count && key_less(tape.text(keys[mark.keys() + cursor]), column.name)) ++cursor;
     if (cursor < count && tape.text(keys[mark.keys() + cursor]) == column.name) {
@@ -129,7 +129,7 @@ void import_result(GrowingText& out, const Tape& tape, std::uint32_t result, Imp
   // are no columns, and every element gives a record without cells, just as
   // a non-object element does after an object.
   out.append("[RESULT]\n["sv);
-  std::vector<Column> columns;
+  std::vector<ResultColumn> columns;
   if (rows && tape.is_object(data + 1)) {
     const SortedObject sample(tape, data + 1);
     columns.reserve(sample.keys.size());
