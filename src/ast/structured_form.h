@@ -302,7 +302,7 @@ template <typename T, typename Each>
 bool with_field(std::size_t i, Each&& each) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     bool ok = false;
-    ((i == I ? (ok = each(std::get<I>(Description<T>::fields)), true) : false) || ...);
+    (void)((i == I ? (ok = each(std::get<I>(Description<T>::fields)), true) : false) || ...);
     return ok;
   }(std::make_index_sequence<field_count<T>>{});
 }

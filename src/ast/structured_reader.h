@@ -136,7 +136,7 @@ class StructuredReader {
   static bool with_alternative(AgentMessage& out, std::size_t i, Each&& each) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       bool ok = false;
-      ((i == I ? (ok = each(out.emplace<I>()), true) : false) || ...);
+      (void)((i == I ? (ok = each(out.emplace<I>()), true) : false) || ...);
       return ok;
     }(std::make_index_sequence<std::variant_size_v<AgentMessage>>{});
   }
