@@ -40,7 +40,10 @@ def assert_flat(call, count, keep_alive=()):
     annotations, free lists). A leak of one object per call leaves `count`
     blocks, so a tenth of that is the margin for what the interpreter itself
     settles; one leaked C++ allocation per call costs at least 32 bytes of
-    heap, four times the margin allowed here.
+    heap, four times the margin allowed here. Some of the interpreter's own
+    caches (those of a raised exception, for one) take longer than the
+    warm-up to settle, so a round over the margin is measured again, up to
+    three rounds: a leak leaves its objects in every round, settling does not.
 
     Under ASan (PYTHONMALLOC=malloc, no block counts, no resident size) only
     the reference counts mean something, and a short loop shows those."""
@@ -48,19 +51,23 @@ def assert_flat(call, count, keep_alive=()):
         count = max(count // 20, 250)
     for _ in range(count // 4):
         call()
-    gc.collect()
-    refs = [sys.getrefcount(obj) for obj in keep_alive]
-    blocks, heap, rss = sys.getallocatedblocks(), heap_bytes(), resident_kib()
-    for _ in range(count):
-        call()
-    gc.collect()
-    blocks, heap = sys.getallocatedblocks() - blocks, heap_bytes() - heap
-    rss = resident_kib() - rss
-    assert [sys.getrefcount(obj) for obj in keep_alive] == refs
+    for last_round in (False, False, True):
+        gc.collect()
+        refs = [sys.getrefcount(obj) for obj in keep_alive]
+        blocks, heap, rss = sys.getallocatedblocks(), heap_bytes(), resident_kib()
+        for _ in range(count):
+            call()
+        gc.collect()
+        blocks, heap = sys.getallocatedblocks() - blocks, heap_bytes() - heap
+        rss = resident_kib() - rss
+        assert [sys.getrefcount(obj) for obj in keep_alive] == refs
+        # One leaked allocation per call is at least 32 bytes: four times the
+        # heap margin. Resident size moves with the allocator's page reuse; a
+        # few MiB of slack keeps the check about leaks, not fragmentation.
+        heap_ok = UNDER_ASAN or heap < max(64 * 1024, count * 8)
+        rss_ok = UNDER_ASAN or rss < 4096
+        if (blocks < count // 10 and heap_ok and rss_ok) or last_round:
+            break
     assert blocks < count // 10, f"{blocks} blocks left after {count} calls"
-    if not UNDER_ASAN:
-        # One leaked allocation per call is at least 32 bytes: four times this margin.
-        assert heap < max(64 * 1024, count * 8), f"{heap} bytes of heap kept over {count} calls"
-        # Resident size moves with the allocator's page reuse; a few MiB of
-        # slack keeps the check about leaks, not about fragmentation.
-        assert rss < 4096, f"{rss} KiB resident gained over {count} calls"
+    assert heap_ok, f"{heap} bytes of heap kept over {count} calls"
+    assert rss_ok, f"{rss} KiB resident gained over {count} calls"
