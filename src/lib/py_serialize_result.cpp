@@ -59,30 +59,18 @@ bool read_stored_text(PyObject* func, StoredText& stored_text) {
   return true;
 }
 
-// A list gives one row per element (its own storage, read afresh each step
-// since str() or json.dumps may change it); any other value one row.
-bool top_rows(PyObject* value, Columns& columns, ResultLayout& layout,
-              std::vector<ast::Record>& rows) {
-  if (!PyList_Check(value)) {
-    return extract_relational_internal(value, columns, layout, 0, rows.emplace_back());
-  }
-  rows.reserve(static_cast<std::size_t>(PyList_GET_SIZE(value)));
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value); ++i) {
-    Ref element = Ref::steal(PyList_GetItemRef(value, i));
-    if (!element) return false;
-    if (!extract_relational_internal(element.get(), columns, layout, 0, rows.emplace_back())) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The text of every label's schema and data, in the order labels first
 // received a row, then the result block.
 bool serialize(PyObject* func, PyObject* value, std::optional<std::string> status,
                std::optional<std::string> error, std::string& text) {
   StoredText stored;
   if (!read_stored_text(func, stored)) return false;
+  // A value with no column to go into gets one: "result", of type any. None
+  // and the empty list fill no cell, so they keep the outputs as stored.
+  const bool no_cell = value == Py_None || (PyList_Check(value) && PyList_GET_SIZE(value) == 0);
+  if (stored.outputs.empty() && !no_cell) {
+    stored.outputs.push_back({"result", ast::DslType::of(ast::TypeKind::Any), true});
+  }
   ResultLayout layout(stored.schemas);
   Columns columns = columns_of(stored.outputs);
   ast::ResultBlock result;

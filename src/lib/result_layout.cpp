@@ -110,10 +110,21 @@ bool extract_from_object(PyObject* item, Columns& columns, ResultLayout& layout,
   });
 }
 
-bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout, std::size_t depth,
-                 std::string& cell) {
-  LabelRows* rows = layout.label_rows(type.label);
-  if (rows == nullptr) return false;
+// Calls `each(element)` for every element of the list, read afresh at each
+// step from the list's own storage, since the Python code a step runs (str(),
+// json.dumps, a getter) may change the list.
+template <typename Each>
+bool for_each_element(PyObject* list, Each each) {
+  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(list); ++i) {
+    Ref element = Ref::steal(PyList_GetItemRef(list, i));
+    if (!element || !each(element.get())) return false;
+  }
+  return true;
+}
+
+// One nested row of the label from the value; `id` gets the row's ID text.
+bool nested_row(PyObject* value, LabelRows& rows, ResultLayout& layout, std::size_t depth,
+                std::string& id) {
   if (depth >= kMaxNesting) {
     PyErr_Format(PyExc_ValueError, "Nested value too deep: more than %zu levels", kMaxNesting);
     return false;
@@ -121,17 +132,36 @@ bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout
   if (!layout.count_row() || !layout.count_cells(1)) return false;
 
   // The ID is handed out before the values nested in this one take theirs.
-  const std::int32_t id = rows->next_id++;
   char digits[16];
-  const auto written = std::to_chars(digits, digits + sizeof digits, id);
-  cell.assign(digits, written.ptr);
+  const auto written = std::to_chars(digits, digits + sizeof digits, rows.next_id++);
+  id.assign(digits, written.ptr);
 
   ast::Record row;
-  row.reserve(rows->nested.columns.size() + 1);
-  row.push_back(cell);
-  if (!extract_relational_internal(value, rows->nested, layout, depth + 1, row)) return false;
-  layout.add_row(*rows, std::move(row));
+  row.reserve(rows.nested.columns.size() + 1);
+  row.push_back(id);
+  if (!extract_relational_internal(value, rows.nested, layout, depth + 1, row)) return false;
+  layout.add_row(rows, std::move(row));
   return true;
+}
+
+// A reference column holds the ID of the value's nested row; a list there is
+// a list of records: a nested row per element, in order, and the cell the
+// JSON array of their IDs ("[1,2]", "[]" for an empty list).
+bool nested_cell(PyObject* value, const ast::DslType& type, ResultLayout& layout, std::size_t depth,
+                 std::string& cell) {
+  LabelRows* rows = layout.label_rows(type.label);
+  if (rows == nullptr) return false;
+  if (!PyList_Check(value)) return nested_row(value, *rows, layout, depth, cell);
+  cell.push_back('[');
+  std::string id;
+  const bool laid_out = for_each_element(value, [&](PyObject* element) {
+    if (!nested_row(element, *rows, layout, depth, id)) return false;
+    if (cell.size() > 1) cell.push_back(',');
+    cell.append(id);
+    return true;
+  });
+  cell.push_back(']');
+  return laid_out;
 }
 
 // Dicts and lists as JSON text, everything else by str().
@@ -246,6 +276,31 @@ bool extract_relational_internal(PyObject* item, Columns& columns, ResultLayout&
   if (!process_item_internal(item, *columns.columns[0].type, layout, depth, first)) return false;
   row.resize(row.size() + columns.columns.size() - 1);
   return true;
+}
+
+// A function whose outputs are the single column "result" returns one value
+// (tool writes that column for a return type that is not a class): a dict
+// there is that value, unless it names the column itself.
+bool top_row(PyObject* item, Columns& columns, ResultLayout& layout, ast::Record& row) {
+  if (PyDict_Check(item) && columns.columns.size() == 1 && columns.columns[0].name == "result") {
+    if (!make_keys(columns)) return false;
+    const int named = PyDict_Contains(item, columns.keys[0].get());
+    if (named < 0) return false;
+    if (named == 0) {
+      return layout.count_cells(1) &&
+             process_item_internal(item, *columns.columns[0].type, layout, 0, row.emplace_back());
+    }
+  }
+  return extract_relational_internal(item, columns, layout, 0, row);
+}
+
+bool top_rows(PyObject* value, Columns& columns, ResultLayout& layout,
+              std::vector<ast::Record>& rows) {
+  if (!PyList_Check(value)) return top_row(value, columns, layout, rows.emplace_back());
+  rows.reserve(static_cast<std::size_t>(PyList_GET_SIZE(value)));
+  return for_each_element(value, [&](PyObject* element) {
+    return top_row(element, columns, layout, rows.emplace_back());
+  });
 }
 
 bool process_item_internal(PyObject* value, const ast::DslType& type, ResultLayout& layout,

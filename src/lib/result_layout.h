@@ -1,7 +1,8 @@
 #pragma once
 // Lays a Python return value out as rows: one row per value, a nested object
 // in a reference column becoming a row of its own schema with a fresh ID per
-// label, depth first, the row appended once complete.
+// label (a list there, a row per element), depth first, the row appended once
+// complete.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -88,6 +89,14 @@ class ResultLayout {
 // Columns from function outputs or from schema fields.
 Columns columns_of(const std::vector<ast::FunctionParam>& params);
 
+// The top-level rows of a return value: a list (or subclass) gives one row
+// per element, any other value one row. When the columns are the single
+// column "result", a dict without that key fills it as any other value does
+// (its JSON text); a dict with it is laid out by its keys. False with an
+// exception set.
+bool top_rows(PyObject* value, Columns& columns, ResultLayout& layout,
+              std::vector<ast::Record>& rows);
+
 // One row from one value: a dict by its keys, None as empty cells, an
 // instance of a class that annotates one of the columns' names (itself or
 // through a base class) by its attributes, anything else into the first
@@ -96,7 +105,9 @@ Columns columns_of(const std::vector<ast::FunctionParam>& params);
 bool extract_relational_internal(PyObject* item, Columns& columns, ResultLayout& layout,
                                  std::size_t depth, ast::Record& row);
 
-// One cell from one value. False with an exception set.
+// One cell from one value; in a reference column a list (or subclass) is a
+// list of records, its cell the JSON array of their IDs. False with an
+// exception set.
 bool process_item_internal(PyObject* value, const ast::DslType& type, ResultLayout& layout,
                            std::size_t depth, std::string& cell);
 

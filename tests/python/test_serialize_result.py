@@ -401,22 +401,93 @@ def test_missing_reference_key_makes_no_row():
     assert quorvil.serialize_result(get_user, {"name": "Ann"}) == result(USER_HEADER, "Ann|_|_")
 
 
-def test_list_in_reference_column_fills_the_first_value_column():
-    class Holder:
-        places: list[Address]
+class Track(typing.TypedDict):
+    title: str
+    seconds: int
 
-    @quorvil.tool
-    def f() -> Holder:
-        pass
 
-    places = [{"city": "Oslo", "zip": "1"}, {"city": "Rome", "zip": "2"}]
-    assert quorvil.serialize_result(f, {"places": places}) == (
-        "[SCHEMA:Address]\nID:int|city:str|zip:str\n[DATA]\n"
-        + "1|" + json.dumps(places) + "|_\n\n"
-        + result("places:@Address.ID", "1")
+class Playlist(typing.TypedDict):
+    tracks: list[Track]
+    name: str
+
+
+@dataclasses.dataclass
+class LineItem:
+    sku: str
+    quantity: int
+
+
+@dataclasses.dataclass
+class Order:
+    number: int
+    items: list[LineItem]
+    ship_to: AddressRecord
+
+
+@dataclasses.dataclass
+class Song:
+    title: str
+    seconds: int
+
+
+@quorvil.tool
+def get_playlists(user: str) -> list[Playlist]:
+    "Playlists of a user."
+
+
+@quorvil.tool
+def get_order(number: int) -> Order:
+    "One order."
+
+
+TRACK_SCHEMA = "[SCHEMA:Track]\nID:int|title:str|seconds:int\n"
+PLAYLIST_HEADER = "tracks:@Track.ID|name:str"
+
+
+def test_list_of_records_gives_a_row_per_element_and_an_array_of_ids():
+    order = Order(7, [LineItem("pen", 2), LineItem("ink", 1)], OSLO)
+    text = quorvil.serialize_result(get_order, order)
+    assert text == (
+        "[SCHEMA:LineItem]\nID:int|sku:str|quantity:int\n[DATA]\n1|pen|2\n2|ink|1\n\n"
+        "[SCHEMA:AddressRecord]\nID:int|city:str|zip:str\n[DATA]\n1|Oslo|0150\n\n"
+        + result("number:int|items:@LineItem.ID|ship_to:@AddressRecord.ID", "7|[1,2]|1")
+    )
+    row = quorvil.to_json(text)["result"]["data"][0]
+    assert [item["ID"] if isinstance(item, dict) else item for item in row["items"]] == [1, 2]
+
+
+@pytest.mark.parametrize(
+    "tracks, rows, cell",
+    [
+        # Each element is laid out as a value in the column is: a dict by
+        # its keys, an annotated instance by its attributes, None as empty
+        # cells, anything else into the first column; a list element is one
+        # value too, not a list of records.
+        ([{"title": "Intro", "seconds": 61}, Song("Rain", 240), None, "Outro", [1, 2]],
+         ["1|Intro|61", "2|Rain|240", "3|_|_", "4|Outro|_", "5|[1, 2]|_"], "[1,2,3,4,5]"),
+        (ListSub([{"title": "Intro"}]), ["1|Intro|_"], "[1]"),
+        ([], [], "[]"),
+    ],
+)
+def test_list_in_reference_column_elements(tracks, rows, cell):
+    func = outputs("name:str|tracks:@Track.ID")
+    func.__quorvil__ = TRACK_SCHEMA + func.__quorvil__
+    data = TRACK_SCHEMA + "[DATA]\n" + "".join(row + "\n" for row in rows) + "\n" if rows else ""
+    assert quorvil.serialize_result(func, {"name": "Mix", "tracks": tracks}) == data + result(
+        "name:str|tracks:@Track.ID", "Mix|" + cell
     )
 
 
+def test_list_of_records_in_the_first_column_numbers_across_rows():
+    playlists = [
+        {"name": "Morning", "tracks": [{"title": "Sun", "seconds": 200}, {"title": "Tea", "seconds": 95}]},
+        {"name": "Empty", "tracks": []},
+        {"name": "Night", "tracks": [{"title": "Moon", "seconds": 310}]},
+    ]
+    text = quorvil.serialize_result(get_playlists, playlists)
+    assert text.startswith(TRACK_SCHEMA + "[DATA]\n1|Sun|200\n2|Tea|95\n3|Moon|310\n\n[RESULT]\n")
+    # The first cell of each row is the array of the row's track IDs.
+    assert [row.split("|")[0] for row in text.split("\n")[9:12]] == ["[1,2]", "[]", "[3]"]
 def test_labels_in_the_order_they_first_received_a_row():
     func = with_text(
         "[SCHEMA:C]\nID:int|v:int\n"
@@ -462,7 +533,6 @@ def test_outputs_come_from_the_last_functions_block_with_a_function():
         "[CALL]\n[h]\nx:1\n"
     )
     assert quorvil.serialize_result(func, {"a": 1, "b": 2, "c": 3}) == result("b:int|c:int", "2|3")
-    assert quorvil.serialize_result(with_text(""), {"a": 1}) == result("", "")
 
 
 @pytest.mark.parametrize(
@@ -505,7 +575,82 @@ def test_status_and_error(status, error, tail):
     assert quorvil.serialize_result(no_outputs, None, error=error, status=status) == text
 
 
-def test_value_without_columns_gives_an_empty_row():
+class Empty:
+    pass
+
+
+@quorvil.tool
+def returns_dict(city: str) -> dict:
+    "Raw weather data."
+
+
+@quorvil.tool
+def returns_any(city: str) -> typing.Any:
+    pass
+
+
+@quorvil.tool
+def returns_empty() -> Empty:
+    pass
+
+
+@quorvil.tool
+def not_annotated(city):
+    pass
+
+
+WEATHER = {"temp": 21.5, "city": "Oslo"}
+
+
+@pytest.mark.parametrize("func", [returns_dict, returns_any, not_annotated, returns_empty, with_text("")])
+@pytest.mark.parametrize(
+    "value, rows",
+    [
+        # A dict is the one value of the column "result", unless it names it.
+        (WEATHER, ['{"temp": 21.5, "city": "Oslo"}']),
+        ({"result": 5, "extra": 1}, ["5"]),
+        ([WEATHER, {"result": [1]}, None, 3], ['{"temp": 21.5, "city": "Oslo"}', "[1]", "_", "3"]),
+        (DictSub(a=1), ['{"a": 1}']),
+        ({}, ["{}"]),
+        ("text", ["text"]),
+    ],
+)
+def test_a_return_value_always_has_a_column(func, value, rows):
+    assert quorvil.serialize_result(func, value) == result("result:any", *rows)
+
+
+@pytest.mark.parametrize("func", [not_annotated, returns_empty, with_text("")])
+def test_none_and_the_empty_list_fill_no_column(func):
+    assert quorvil.serialize_result(func, None) == result("", "")
+    assert quorvil.serialize_result(func, []) == result("")
+    assert quorvil.serialize_result(func, ListSub()) == result("")
+
+
+def test_dict_lookup_of_the_result_column():
+    # Only the top level: a nested dict is a value like any other.
+    func = outputs("result:any")
+    assert quorvil.serialize_result(func, {"result": {"result": 1}}) == result(
+        "result:any", '{"result": 1}'
+    )
+    # Another single column, or a "result" beside others, lays a dict out by its keys.
+    assert quorvil.serialize_result(outputs("value:any"), WEATHER) == result("value:any", "_")
+    assert quorvil.serialize_result(outputs("result:any|b:any"), WEATHER) == result(
+        "result:any|b:any", "_|_"
+    )
+    with pytest.raises(RuntimeError, match="^from __eq__$"):
+        quorvil.serialize_result(func, {ResultEqRaises(): 1})
+
+
+def test_a_reference_column_result_takes_the_dict_as_its_record():
+    func = with_text(
+        "[SCHEMA:A]\nID:int|temp:float\n[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[result:@A.ID]\n"
+    )
+    assert quorvil.serialize_result(func, WEATHER) == (
+        "[SCHEMA:A]\nID:int|temp:float\n[DATA]\n1|21.5\n\n" + result("result:@A.ID", "1")
+    )
+
+
+def test_a_nested_row_without_value_columns_drops_the_value():
     class Bare:
         pass
 
@@ -516,8 +661,6 @@ def test_value_without_columns_gives_an_empty_row():
     def f() -> Holder:
         pass
 
-    assert quorvil.serialize_result(no_outputs, 5) == result("", "")
-    assert quorvil.serialize_result(no_outputs, [1, {"a": 1}]) == result("", "", "")
     assert quorvil.serialize_result(f, {"bare": "dropped"}) == (
         "[SCHEMA:Bare]\nID:int\n[DATA]\n1\n\n" + result("bare:@Bare.ID", "1")
     )
@@ -561,6 +704,11 @@ def test_nesting_bound():
         quorvil.serialize_result(get_node, {"value": 0, "next": nested_chain(100)})
     with pytest.raises(ValueError, match=message):
         quorvil.serialize_result(get_node, self_containing())
+    # A list of records nests no deeper than its elements do.
+    node = {"value": 1}
+    node["next"] = [None, node]
+    with pytest.raises(ValueError, match=message):
+        quorvil.serialize_result(get_node, node)
 
 
 def test_row_count_bound():
@@ -587,6 +735,12 @@ def test_cell_bound():
     assert text.count("\n_|") == 4000
     with pytest.raises(ValueError, match=r"^Too many cells: more than 4000000$"):
         quorvil.serialize_result(func, [None] * 4001)
+    # Each element of a list of records makes its row of cells.
+    func = with_text(f"[SCHEMA:W]\nID:int|{wide(999)}\n[FUNCTIONS]\n[f]\nDESC[]\nIN[]\nOUT[w:@W.ID]\n")
+    text = quorvil.serialize_result(func, {"w": [None] * 3999})
+    assert text.count("|_\n") == 3999
+    with pytest.raises(ValueError, match=r"^Too many cells: more than 4000000$"):
+        quorvil.serialize_result(func, {"w": [None] * 4000})
 
 
 class CountedReads:
@@ -632,6 +786,11 @@ class EqRaises:
 
     def __eq__(self, other):
         raise RuntimeError("from __eq__")
+
+
+class ResultEqRaises(EqRaises):
+    def __hash__(self):
+        return hash("result")
 
 
 @pytest.mark.parametrize(
@@ -716,6 +875,9 @@ def test_calls_leave_nothing_behind():
     missing = outputs("a:@Missing.ID")
     records = [ANN_RECORD, PlainUser(name="Bo"), UserTuple("Cy", 5, None)]
     one_column = outputs("a:any")
+    order = Order(7, [LineItem("pen", 2), None, {"sku": "ink"}], OSLO)
+    weather = [WEATHER, {"result": 1}]
+    result_eq = {ResultEqRaises(): 1}
     raising = PropertyRaises()
     not_evaluable = AnnotationRaises()
 
@@ -734,6 +896,10 @@ def test_calls_leave_nothing_behind():
         (failing(RuntimeError, one_column, raising), (raising, PropertyRaises), 10000),
         (failing(ZeroDivisionError, one_column, not_evaluable), (AnnotationRaises,), 10000),
         (failing(TypeError, get_user, bad_json), (bad_json,), 10000),
+        (lambda: quorvil.serialize_result(get_order, order), (order, Order, LineItem), 20000),
+        (lambda: quorvil.serialize_result(returns_dict, weather), (weather, WEATHER), 20000),
+        (lambda: quorvil.serialize_result(not_annotated, 5), (not_annotated,), 20000),
+        (failing(RuntimeError, returns_dict, result_eq), (result_eq,), 10000),
         (failing(ValueError, missing, {"a": ANN}), (missing, ANN), 10000),
         (failing(ValueError, get_node, self_containing()), (get_node,), 5000),
         (failing(TypeError, get_user, ANN, 1), (ANN,), 10000),
