@@ -79,6 +79,7 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, as
   schema.fields.reserve(static_cast<std::size_t>(count) + 1);
   schema.fields.push_back({"ID", ast::DslType::of(ast::TypeKind::Int)});
 
+  AnnotationScope scope(cls, true, context.annotations);
   path.push_back(cls);
   for (Py_ssize_t i = 0; i < count; ++i) {
     PyObject* item = PyList_GET_ITEM(items.get(), i);
@@ -88,8 +89,9 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, as
       return fail_wrong_kind(key, "PyString");
     }
     ast::SchemaField field;
-    if (!append_utf8(field.name, key) ||
-        !process_type(PyTuple_GET_ITEM(item, 1), context, field.field_type)) {
+    Ref annotation = Ref::borrow(PyTuple_GET_ITEM(item, 1));
+    if (!append_utf8(field.name, key) || !scope.evaluate(annotation) ||
+        !process_type(annotation.get(), context, field.field_type)) {
       path.pop_back();
       return false;
     }

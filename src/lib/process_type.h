@@ -1,7 +1,8 @@
 #pragma once
 // Maps a Python annotation to a value type, making a schema for every class
 // with annotations that it meets (depth first: a class's schema comes after
-// the schemas its fields made).
+// the schemas its fields made). A class's entries written as text are
+// evaluated first.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "lib/annotation_scope.h"
 #include "lib/limits.h"
 #include "lib/py_ref.h"
 
@@ -18,6 +20,7 @@ namespace quorvil::py {
 
 struct TypeContext {
   PyObject* typing;                        // borrowed: imported once per tool call
+  const AnnotationTools& annotations;      // for a class's entries written as text
   std::vector<ast::SchemaBlock>& schemas;  // schemas made so far, in order
   std::vector<PyObject*> expanding = {};   // classes being expanded, outermost first
   std::size_t fields = 0;                  // fields of the schemas made or being made

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "lib/annotation_scope.h"
 #include "lib/binder.h"
 #include "lib/errors.h"
 #include "lib/functions.h"
@@ -78,11 +79,11 @@ bool read_description(PyObject* func, std::string& out) {
   return true;
 }
 
-// Parameters look at their annotation's __name__ only; one that cannot be
-// read gives Any.
-bool parameter_type(PyObject* parameter, ast::DslType& out) {
+// Parameters look at their annotation's __name__ only (once evaluated, when
+// written as text); one that cannot be read gives Any.
+bool parameter_type(PyObject* parameter, AnnotationScope& scope, ast::DslType& out) {
   Ref annotation = Ref::steal(PyObject_GetAttrString(parameter, "annotation"));
-  if (!annotation) return false;
+  if (!annotation || !scope.evaluate(annotation)) return false;
   out = ast::DslType::of(ast::TypeKind::Any);
   if (annotation.get() == Py_None) return true;
   Ref name = Ref::steal(PyObject_GetAttrString(annotation.get(), "__name__"));
@@ -95,7 +96,8 @@ bool parameter_type(PyObject* parameter, ast::DslType& out) {
   return true;
 }
 
-bool read_input(PyObject* item, PyObject* inspect, ast::FunctionParam& out) {
+bool read_input(PyObject* item, PyObject* inspect, AnnotationScope& scope,
+                ast::FunctionParam& out) {
   if (!PyTuple_Check(item)) return fail_wrong_kind(item, "PyTuple");
   if (PyTuple_GET_SIZE(item) != 2) {
     PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd",
@@ -105,7 +107,7 @@ bool read_input(PyObject* item, PyObject* inspect, ast::FunctionParam& out) {
   PyObject* name = PyTuple_GET_ITEM(item, 0);
   PyObject* parameter = PyTuple_GET_ITEM(item, 1);
   if (!PyUnicode_Check(name)) return fail_wrong_kind(name, "PyString");
-  if (!append_utf8(out.name, name) || !parameter_type(parameter, out.param_type)) return false;
+  if (!append_utf8(out.name, name) || !parameter_type(parameter, scope, out.param_type)) return false;
   Ref default_value = Ref::steal(PyObject_GetAttrString(parameter, "default"));
   if (!default_value) return false;
   Ref empty = Ref::steal(PyObject_GetAttrString(inspect, "_empty"));
@@ -114,7 +116,9 @@ bool read_input(PyObject* item, PyObject* inspect, ast::FunctionParam& out) {
   return true;
 }
 
-bool read_inputs(PyObject* func, PyObject* inspect, std::vector<ast::FunctionParam>& out) {
+bool read_inputs(PyObject* func, PyObject* inspect, const AnnotationTools& annotations,
+                 std::vector<ast::FunctionParam>& out) {
+  AnnotationScope scope(func, false, annotations);
   Ref signature = call_attr(inspect, "signature", func);
   if (!signature) return false;
   Ref parameters = Ref::steal(PyObject_GetAttrString(signature.get(), "parameters"));
@@ -125,7 +129,7 @@ bool read_inputs(PyObject* func, PyObject* inspect, std::vector<ast::FunctionPar
   if (!iterator) return false;
   while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
     ast::FunctionParam input;
-    if (!read_input(item.get(), inspect, input)) return false;
+    if (!read_input(item.get(), inspect, scope, input)) return false;
     out.push_back(std::move(input));
   }
   return !PyErr_Occurred();
@@ -162,13 +166,15 @@ bool read_outputs(PyObject* func, TypeContext& context, std::vector<ast::Functio
   if (!items) return false;
   const Py_ssize_t count = PyList_GET_SIZE(items.get());
   out.reserve(static_cast<std::size_t>(count));
+  AnnotationScope scope(hint.get(), true, context.annotations);
   for (Py_ssize_t i = 0; i < count; ++i) {
     PyObject* item = PyList_GET_ITEM(items.get(), i);
     PyObject* name = PyTuple_GET_ITEM(item, 0);
     if (!PyUnicode_Check(name)) return fail_wrong_kind(name, "PyString");
     ast::FunctionParam output{{}, {}, true};
-    if (!append_utf8(output.name, name) ||
-        !process_type(PyTuple_GET_ITEM(item, 1), context, output.param_type)) {
+    Ref annotation = Ref::borrow(PyTuple_GET_ITEM(item, 1));
+    if (!append_utf8(output.name, name) || !scope.evaluate(annotation) ||
+        !process_type(annotation.get(), context, output.param_type)) {
       return false;
     }
     out.push_back(std::move(output));
@@ -182,14 +188,20 @@ bool build_text(PyObject* func, std::string& text) {
   Ref inspect = Ref::steal(PyImport_ImportModule("inspect"));
   if (!inspect) return false;
   ast::FunctionDef definition;
-  if (!read_name(func, definition.name) || !read_description(func, definition.description) ||
-      !read_inputs(func, inspect.get(), definition.inputs)) {
+  if (!read_name(func, definition.name) || !read_description(func, definition.description)) {
     return false;
   }
+  // typing before the parameters, whose annotations written as text it
+  // evaluates.
   Ref typing = Ref::steal(PyImport_ImportModule("typing"));
   if (!typing) return false;
+  AnnotationTools annotations;
+  if (!annotations.load(typing.get()) ||
+      !read_inputs(func, inspect.get(), annotations, definition.inputs)) {
+    return false;
+  }
   std::vector<ast::SchemaBlock> schemas;
-  TypeContext context{typing.get(), schemas};
+  TypeContext context{typing.get(), annotations, schemas};
   if (!read_outputs(func, context, definition.outputs)) return false;
 
   std::vector<serializer::ListedMessage> messages;

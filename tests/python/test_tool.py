@@ -8,6 +8,7 @@ import typing
 
 import pytest
 
+import postponed_tools
 import quorvil
 from loop_check import assert_flat
 
@@ -146,7 +147,10 @@ def test_no_return_annotation_gives_no_outputs():
         (list[int], "p:any*"),
         (User, "p:any*"),
         (None, "p:any*"),
-        ("int", "p:any*"),
+        # Text is evaluated first, in the function's globals.
+        ("int", "p:int*"),
+        ("list[int]", "p:any*"),
+        ("User", "p:any*"),
         (types.SimpleNamespace(__name__="int"), "p:int*"),
         (types.SimpleNamespace(__name__="float"), "p:float*"),
     ],
@@ -348,29 +352,69 @@ def test_signature_items_are_read_through_the_mapping():
     assert "IN[renamed:any*]" in stored(obj)
 
 
-def test_postponed_annotations():
-    namespace = {"__name__": "postponed"}
-    source = (
-        "from __future__ import annotations\n"
-        "class Address:\n"
-        "    city: str\n"
-        "class User:\n"
-        "    name: str\n"
-        "    age: int\n"
-        "    address: Address\n"
-        "def get_user(user_id: int, name: str = '') -> User:\n"
-        "    pass\n"
-        "def get_users() -> list[User]:\n"
-        "    pass\n"
+FORECAST_SCHEMAS = (
+    "[SCHEMA:Coordinates]\nID:int|lat:float|lon:float\n\n"
+    "[SCHEMA:Station]\nID:int|name:str|altitude:int|position:@Coordinates.ID\n\n"
+)
+COORDINATES_SCHEMA = "[SCHEMA:Coordinates]\nID:int|lat:float|lon:float\n\n"
+
+
+@pytest.mark.parametrize(
+    "func, text",
+    [
+        (postponed_tools.get_forecast, FORECAST_SCHEMAS + functions_block(
+            "get_forecast", "Weather forecast for a city.",
+            "city:str*|days:int|ratio:float|verbose:any",
+            "city:str*|temp:float*|station:@Station.ID*|hourly:float*")),
+        (postponed_tools.list_stations, COORDINATES_SCHEMA + functions_block(
+            "list_stations", "Weather stations of a region.", "region:str*",
+            "name:str*|altitude:int*|position:@Coordinates.ID*")),
+        # Stop is a name of the class's own namespace.
+        (postponed_tools.get_route, COORDINATES_SCHEMA * 2 + functions_block(
+            "get_route", "A route between two places.", "start:str*|end:str*",
+            "start:@Coordinates.ID*|end:@Coordinates.ID*")),
+        # T is in scope, so list[T] evaluates.
+        (postponed_tools.first, functions_block(
+            "first", "The first item.", "items:any*", "result:any*")),
+    ],
+)
+def test_postponed_annotations_are_evaluated(func, text):
+    assert stored(func) == text
+
+
+def test_postponed_annotations_serialize_results():
+    text = quorvil.serialize_result(
+        postponed_tools.get_forecast, postponed_tools.get_forecast("Oslo")
     )
-    exec(compile(source, "postponed", "exec"), namespace)
-    assert stored(namespace["get_user"]) == functions_block(
-        "get_user",
-        "No description provided",
-        "user_id:any*|name:any",
-        "name:str*|age:int*|address:any*",
+    assert text == (
+        "[SCHEMA:Coordinates]\nID:int|lat:float|lon:float\n[DATA]\n1|59.94|10.72\n\n"
+        "[SCHEMA:Station]\nID:int|name:str|altitude:int|position:@Coordinates.ID\n[DATA]\n"
+        "1|Blindern|94|1\n\n"
+        "[RESULT]\n[city:str|temp:float|station:@Station.ID|hourly:float]\n"
+        "Oslo|21.5|1|[20.0, 21.5]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n"
     )
-    assert "OUT[name:str*|age:int*|address:any*]" in stored(namespace["get_users"])
+
+
+def test_quoted_annotations_are_evaluated():
+    class Quoted:
+        home: "Address"
+        homes: "list[Address]"
+        count: "int"
+        flag: "bool"
+
+    assert stored(returning(Quoted)) == ADDRESS_SCHEMA * 2 + functions_block(
+        "f", "No description provided", "", "home:@Address.ID*|homes:@Address.ID*|count:int*|flag:any*"
+    )
+
+
+@pytest.mark.parametrize(
+    "func, name",
+    [(postponed_tools.get_alert, "Authority"), (postponed_tools.convert, "UnitCode")],
+)
+def test_postponed_annotation_naming_nothing_raises_its_name_error(func, name):
+    with pytest.raises(NameError, match=f"^name '{name}' is not defined$"):
+        quorvil.tool(func)
+    assert not hasattr(func, "__quorvil__")
 
 
 @pytest.mark.parametrize(
@@ -643,6 +687,8 @@ def test_calls_leave_nothing_behind():
         """
 
     unknown = returning("Undefined")
+    postponed = postponed_tools.get_forecast
+    postponed_error = postponed_tools.get_alert
     wrong_name = taking(NameIsInt())
     cycle = returning(Left)
 
@@ -658,6 +704,8 @@ def test_calls_leave_nothing_behind():
         (lambda: quorvil.tool(cycle), (cycle, Left, Right), 5000),
         (lambda: quorvil.tool(documented), (documented,), 20000),
         (failing(unknown, NameError), (unknown,), 5000),
+        (lambda: quorvil.tool(postponed), (postponed, postponed_tools.Station), 5000),
+        (failing(postponed_error, NameError), (postponed_error, postponed_tools.Alert), 5000),
         (failing(wrong_name, TypeError), (wrong_name,), 5000),
         (failing(len, AttributeError), (len,), 5000),
     ]:
