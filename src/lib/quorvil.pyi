@@ -40,8 +40,10 @@ def tool(func: _F) -> _F:
     """Describes func in the notation (name, docstring, parameters, return
     type and the classes it refers to) and stores the text as
     func.__quorvil__. A docstring of several lines is stored as one line:
-    its lines trimmed, the empty ones left out, joined with spaces. Returns
-    func itself, so it works as a decorator."""
+    its lines trimmed, the empty ones left out, joined with spaces.
+    Annotations written as text (postponed or quoted) are evaluated as
+    typing.get_type_hints evaluates them. Returns func itself, so it works
+    as a decorator."""
 
 def serialize_result(
     func: object, value: object, status: str | None = None, error: str | None = None
@@ -49,5 +51,9 @@ def serialize_result(
     """Lays out value, a return value of func, as result blocks, nested
     objects as rows of their own schemas. Dicts give their keys' values,
     instances of classes that annotate the columns' names (data classes,
-    say) their attributes. func is anything carrying the __quorvil__ text
-    that tool stored; status "ERROR", in any letter case, marks a failure."""
+    say) their attributes; a list in a reference column gives a row per
+    element and the array of their IDs. A value with no column to fill (a
+    dict under the single output "result" that lacks that key, any value
+    but None or [] when func has no outputs) fills the column "result".
+    func is anything carrying the __quorvil__ text that tool stored; status
+    "ERROR", in any letter case, marks a failure."""
