@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json/import_cells.h"
+#include "json/import_fields.h"
 #include "json/import_group.h"
 #include "json/import_nested.h"
 #include "json/import_registry.h"
@@ -75,23 +76,25 @@ struct ResultColumn {
   ImportRegistry::Label* label = nullptr;  // once a nested value needs it
 };
 
-// One result row: a cell per output column, looked up by name in the element.
-// Returns what the row takes as text.
+// One result row: a cell per output column, its member found by name in
+// the element. Returns what the row takes as text.
 std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t element,
-                              std::vector<ResultColumn>& columns, ImportRegistry& registry) {
+                              std::vector<ResultColumn>& columns, const ArrayFields& outputs, ElementShape& shape,
+                              ImportRegistry& registry) {
   const ScratchMark mark(registry);
+  // The element's key nodes stay on the key stack, which nested records grow
+  // (and may move): they are read through it each time.
   Growing<std::uint32_t>& keys = registry.keys();
-  const std::size_t count = sorted_members(tape, element, keys);
+  const std::size_t count = members_in_text_order(tape, element, keys);
+  shape.match(tape, {keys.data() + mark.keys(), count}, {}, outputs);
   std::size_t cost = 0;
-  std::size_t cursor = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (i > 0) out.push_back('|');
     const std::size_t start = out.size();
     ResultColumn& column = columns[i];
-    // Columns are in key order, like the element's members: one forward walk.
-    while (cursor < count && key_less(tape.text(keys[mark.keys() + cursor]), column.name)) ++cursor;
-    if (cursor < count && tape.text(keys[mark.keys() + cursor]) == column.name) {
-      const std::uint32_t value = keys[mark.keys() + cursor] + 1;
+    const std::uint32_t ordinal = shape.field_ordinal(i);
+    if (ordinal != ElementShape::kNone) {
+      const std::uint32_t value = keys[mark.keys() + ordinal] + 1;
       if (tape.is_object(value)) {
         if (column.label == nullptr) column.label = &registry.at(column.name);
         write_id_text(out, extract_nested_record(registry, *column.label, tape, value, nullptr, 1));
@@ -117,42 +120,48 @@ std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t 
   return cost;
 }
 
+// The output columns and the rows of a result's data (an array with at
+// least one element). The columns are collected over the object elements;
+// an element that is no object gives a record without cells.
+void import_result_data(GrowingText& out, const Tape& tape, std::uint32_t data, ImportRegistry& registry) {
+  const ArrayFields outputs(tape, data, false, registry.keys());
+  std::vector<ResultColumn> columns;
+  columns.reserve(outputs.fields().size());
+  for (const CollectedField& field : outputs.fields()) {
+    if (!columns.empty()) out.push_back('|');
+    out.append(field.name);
+    out.push_back(':');
+    write_type(out, field.name, field.kind);
+    columns.push_back({field.name});
+  }
+  out.append("]\n"sv);
+  // Every row takes at least an empty cell per column: data too wide for
+  // the budget stops before its rows are written.
+  if (!registry.affordable(ImportRegistry::least_rows_cost(outputs.objects(), columns.size()))) return;
+  ElementShape shape;
+  const std::uint32_t items = tape.count(data);
+  std::uint32_t item = data + 1;
+  for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
+    if (tape.is_object(item) && !columns.empty()) {
+      if (!registry.charge(import_result_row(out, tape, item, columns, outputs, shape, registry))) return;
+    } else {
+      out.push_back('\n');
+    }
+  }
+}
+
 void import_result(GrowingText& out, const Tape& tape, std::uint32_t result, ImportRegistry& registry) {
   const SortedObject object(tape, result);
   const std::uint32_t status = object.value("status");
   const bool error = status != 0 && tape.is_string(status) && ast::status_from_text(tape.text(status)) == ast::ResultStatus::Error;
   const std::uint32_t message = object.value("error");
   const std::uint32_t data = object.value("data");
-  const bool rows = data != 0 && tape.is_array(data) && tape.count(data) != 0;
 
-  // The columns come from the first element. When that is no object there
-  // are no columns, and every element gives a record without cells, just as
-  // a non-object element does after an object.
   out.append("[RESULT]\n["sv);
-  std::vector<ResultColumn> columns;
-  if (rows && tape.is_object(data + 1)) {
-    const SortedObject sample(tape, data + 1);
-    columns.reserve(sample.keys.size());
-    for (std::uint32_t key : sample.keys) {
-      if (!columns.empty()) out.push_back('|');
-      const std::string_view name = tape.text(key);
-      out.append(name);
-      out.push_back(':');
-      write_type(out, name, inferred_kind(tape, key + 1));
-      columns.push_back({name});
-    }
-  }
-  out.append("]\n"sv);
-  if (rows) {
-    const std::uint32_t items = tape.count(data);
-    std::uint32_t item = data + 1;
-    for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
-      if (tape.is_object(item) && !columns.empty()) {
-        if (!registry.charge(import_result_row(out, tape, item, columns, registry))) break;
-      } else {
-        out.push_back('\n');
-      }
-    }
+  if (data != 0 && tape.is_array(data) && tape.count(data) != 0) {
+    import_result_data(out, tape, data, registry);
+  } else {
+    out.append("]\n"sv);
   }
   out.append("[STATUS:str]\n"sv);
   out.append(error ? "ERROR\n"sv : "SUCCESS\n"sv);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "json/import_cells.h"
+#include "json/import_fields.h"
 #include "json/import_nested.h"
 #include "json_codec/tape_members.h"
 #include "json_codec/tape_writer.h"
@@ -60,7 +61,9 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
   cells.push_view({id, length});
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     if (i == skipped) continue;
-    fields.push_back({scalars.key(i), scalar_kind(scalars.tape(), scalars.value(i))});
+    const std::uint32_t value = scalars.value(i);
+    fields.push_back({scalars.key(i), scalar_kind(scalars.tape(), value),
+                      scalars.tape().kind(value) == NodeKind::Null});
     cells.push_view(scalars.cell(i));
   }
   Growing<std::uint32_t>& where = registry.where();
@@ -77,85 +80,6 @@ struct GroupField {
   std::string_view name;
   Fallback fallback;
   ImportRegistry::Label* label = nullptr;  // the field's label, once a nested value needs it
-};
-
-// How the members of a group's elements meet the group's fields. The
-// elements of a group mostly carry the same keys in the same order: the
-// sort and the matching are done for the first element of such a run and
-// reused for the others, which cost one comparison of their keys.
-class ElementShape {
- public:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-
-  // Lays out the element whose key nodes in text order are `keys`.
-  void match(const Tape& tape, std::span<const std::uint32_t> keys, const std::vector<GroupField>& group,
-             std::size_t first_member_field) {
-    if (valid_ && same_keys(tape, keys)) return;
-    last_keys_.assign(keys.begin(), keys.end());
-    valid_ = true;
-
-    sorted_.clear();
-    sorted_.append(keys.data(), keys.size());
-    const std::size_t count = order_members(tape, sorted_, keys.size());
-    const std::span<const std::uint32_t> sorted(sorted_.data(), count);
-    // Key nodes grow in text order: a key's place there is found by search.
-    auto ordinal = [&](std::uint32_t key) {
-      return static_cast<std::uint32_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
-    };
-    key_order_.resize(count);
-    for (std::size_t j = 0; j < count; ++j) key_order_[j] = ordinal(sorted[j]);
-    const std::uint32_t id_key = find_member(tape, sorted, "ID");
-    id_ordinal_ = id_key != 0 ? ordinal(id_key) : kNone;
-
-    field_ordinal_.assign(group.size(), kNone);
-    field_order_.assign(group.size(), 0);
-    // Member fields are in key order, like the element's members, so one
-    // forward walk finds them all.
-    std::size_t cursor = 0;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      const std::string_view name = group[i].name;
-      if (i < first_member_field) {
-        const std::uint32_t key = find_member(tape, sorted, name);
-        if (key == 0) continue;
-        field_ordinal_[i] = ordinal(key);
-        field_order_[i] = static_cast<std::uint32_t>(std::find(sorted.begin(), sorted.end(), key) - sorted.begin());
-        continue;
-      }
-      while (cursor < count && key_less(tape.text(sorted[cursor]), name)) ++cursor;
-      if (cursor < count && tape.text(sorted[cursor]) == name) {
-        field_ordinal_[i] = ordinal(sorted[cursor]);
-        field_order_[i] = static_cast<std::uint32_t>(cursor++);
-      }
-    }
-  }
-
-  // How many members the element has once repeated keys are dropped, and
-  // the text-order place of its j-th member in key order.
-  std::size_t count() const { return key_order_.size(); }
-  std::uint32_t key_order(std::size_t j) const { return key_order_[j]; }
-  // The text-order place of the member "ID", or kNone.
-  std::uint32_t id_ordinal() const { return id_ordinal_; }
-  // The text-order place of group field i's member, or kNone; its place in
-  // key order.
-  std::uint32_t field_ordinal(std::size_t i) const { return field_ordinal_[i]; }
-  std::uint32_t field_order(std::size_t i) const { return field_order_[i]; }
-
- private:
-  bool same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const {
-    if (keys.size() != last_keys_.size()) return false;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (!same_key(tape.text(keys[i]), tape.text(last_keys_[i]))) return false;
-    }
-    return true;
-  }
-
-  bool valid_ = false;
-  std::vector<std::uint32_t> last_keys_;
-  Growing<std::uint32_t> sorted_;
-  std::vector<std::uint32_t> key_order_;
-  std::vector<std::uint32_t> field_ordinal_;
-  std::vector<std::uint32_t> field_order_;
-  std::uint32_t id_ordinal_ = kNone;
 };
 
 }  // namespace
@@ -176,25 +100,22 @@ RootScalars::RootScalars(const Tape& tape, const std::uint32_t* keys, std::size_
 
 namespace {
 
-// The group's fields, from its first element alone: "ID", the parent link
-// when there is a parent record, then the element's members. Every row
-// carries them, placed under the label's schema (which they extend when
-// needed).
+// The group's fields: "ID", the parent link when there is a parent record,
+// then the members collected over all its elements. Every row carries them,
+// placed under the label's schema (which they extend when needed).
 struct GroupLayout {
   std::vector<GroupField> fields;
-  std::vector<std::uint32_t> where;  // the placing, when not in order
+  std::vector<std::string_view> leading;  // the names of "ID" and the parent link
+  std::vector<std::uint32_t> where;       // the placing, when not in order
   bool in_order = true;
-  std::size_t first_member_field = 1;
 };
 
-GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& own, const Tape& tape,
-                               std::uint32_t sample, ImportRegistry::Label* parent) {
+GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& own, const ArrayFields& members,
+                               ImportRegistry::Label* parent) {
   GroupLayout layout;
   const ScratchMark mark(registry);
   std::vector<FieldSpec>& specs = registry.field_stack();
-  Growing<std::uint32_t>& keys = registry.keys();
-  const std::size_t count = sorted_members(tape, sample, keys);
-  layout.fields.reserve(count + 2);
+  layout.fields.reserve(members.fields().size() + 2);
   layout.fields.push_back({"ID", Fallback::Id});
   specs.push_back({"ID", TypeKind::Int});
   if (parent != nullptr) {
@@ -202,13 +123,10 @@ GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& 
     layout.fields.push_back({field, Fallback::Parent});
     specs.push_back({field, TypeKind::Int});
   }
-  layout.first_member_field = layout.fields.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t key = keys[mark.keys() + i];
-    const std::string_view name = tape.text(key);
-    if (name == "ID") continue;
-    layout.fields.push_back({name, Fallback::Empty});
-    specs.push_back({name, inferred_kind(tape, key + 1)});
+  for (const GroupField& field : layout.fields) layout.leading.push_back(field.name);
+  for (const CollectedField& member : members.fields()) {
+    layout.fields.push_back({member.name, Fallback::Empty});
+    specs.push_back({member.name, member.kind, member.from_null});
   }
   Growing<std::uint32_t>& where = registry.where();
   layout.in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);
@@ -317,7 +235,11 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   const std::string_view parent_id(parent_id_text, parent_id_length);
 
   auto& own = registry.at(label);
-  GroupLayout layout = place_group_fields(registry, own, tape, array + 1, parent);
+  const ArrayFields members(tape, array, true, registry.keys());
+  GroupLayout layout = place_group_fields(registry, own, members, parent);
+  // Every row takes at least an empty cell per field: a group too wide for
+  // the budget stops before its rows are built.
+  if (!registry.affordable(ImportRegistry::least_rows_cost(members.objects(), layout.fields.size()))) return;
   GrowingText own_id;  // the ID text of the element being imported
   ElementShape shape;
   const std::uint32_t elements = tape.count(array);
@@ -328,7 +250,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     const ScratchMark mark(registry);
     const ElementKeys element_keys{registry.keys(), mark.keys(),
                                    members_in_text_order(tape, element, registry.keys())};
-    shape.match(tape, element_keys.span(), layout.fields, layout.first_member_field);
+    shape.match(tape, element_keys.span(), layout.leading, members);
 
     // An element's own "ID" is its ID as it stands; the counter only serves
     // elements without one.

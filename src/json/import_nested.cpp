@@ -77,6 +77,7 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& s
     const std::uint32_t value = key + 1;
     if (name == "ID") continue;
     TypeKind kind = TypeKind::Str;
+    bool from_null = false;
     if (nest && (tape.is_object(value) || tape.is_object_array(value))) {
       // Records of this label made inside this one make the shape anew.
       auto& child = shape.version == version ? member_label(registry, shape, i, name) : registry.at(name);
@@ -94,9 +95,10 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& s
       kind = TypeKind::Reference;
     } else {
       kind = scalar_kind(tape, value);
+      from_null = tape.kind(value) == NodeKind::Null;
       push_cell_text(cells, tape, value, keys);
     }
-    fields.push_back({name, kind});
+    fields.push_back({name, kind, from_null});
   }
 }
 
@@ -109,7 +111,9 @@ const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Labe
   ImportRegistry::Label::Shape& shape = label.shape;
   if (shape.version == version && shape.placed && shape.width == label.fields.size() &&
       shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
-    return shape.in_order ? nullptr : shape.where.data();
+    const std::uint32_t* layout = shape.in_order ? nullptr : shape.where.data();
+    registry.settle_kinds(label, std::span(registry.field_stack()).subspan(mark.fields()), layout);
+    return layout;
   }
   Growing<std::uint32_t>& where = registry.where();
   const bool in_order = registry.place(label, std::span(registry.field_stack()).subspan(mark.fields()), where);

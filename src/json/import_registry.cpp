@@ -74,8 +74,24 @@ void ImportRegistry::index_fields(Label& label) {
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
   charge(field_cost(field) + label.rows.size() * kEmptyCellCost);
   const auto position = static_cast<std::uint32_t>(label.fields.size());
-  label.fields.push_back({std::string(field.name), field.kind});
+  label.fields.push_back({std::string(field.name), field.kind, field.from_null});
+  if (field.from_null) ++label.from_null_fields;
   return position;
+}
+
+void ImportRegistry::settle_kinds_of(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldSpec& field = fields[i];
+    if (field.from_null) continue;
+    Field& schema = label.fields[where != nullptr ? where[i] : i];
+    if (!schema.from_null) continue;
+    const std::size_t before = field_cost({schema.name, schema.kind});
+    const std::size_t after = field_cost(field);
+    if (after > before) charge(after - before);
+    schema.kind = field.kind;
+    schema.from_null = false;
+    if (--label.from_null_fields == 0) return;
+  }
 }
 
 bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where) {
@@ -90,6 +106,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   if (fields.size() <= label.fields.size() &&
       std::equal(fields.begin(), fields.end(), label.fields.begin(),
                  [](const FieldSpec& f, const Field& s) { return f.name == s.name; })) {
+    settle_kinds(label, fields, nullptr);
     return true;
   }
 
@@ -106,6 +123,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
     if (slots.seen == slots.positions.size()) slots.positions.push_back(append_field(label, field));
     where.push_back(slots.positions[slots.seen++]);
   }
+  settle_kinds(label, fields, where.data() + where.size() - fields.size());
   return false;
 }
 

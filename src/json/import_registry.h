@@ -31,10 +31,13 @@ namespace quorvil::json {
 
 // A field a record carries. A Reference field refers to the label named like
 // the field, field "ID" (the only references the import makes). The kind is
-// used only when the field is new to its label's schema.
+// used when the field is new to its label's schema, or when the schema's
+// field got its kind from null values alone: a field's kind is that of the
+// first value met for it that is not null.
 struct FieldSpec {
   std::string_view name;
   ast::TypeKind kind;
+  bool from_null = false;  // the value met is null: `kind` is what null gives
 };
 
 // Lets the maps below be searched with a string_view.
@@ -96,6 +99,7 @@ class ImportRegistry {
   struct Field {
     std::string name;
     ast::TypeKind kind;
+    bool from_null;  // every value met so far was null
   };
   // A row as written: where its text ends (before the line feed) and how
   // many cells it has.
@@ -118,6 +122,7 @@ class ImportRegistry {
     std::int64_t next_id = 0;
     bool has_schema = false;
     std::vector<Field> fields;
+    std::size_t from_null_fields = 0;  // how many of them are still from_null
     GrowingText text;  // the rows, each ended by a line feed
     Growing<Row> rows;
     std::size_t fewest_cells = std::numeric_limits<std::size_t>::max();
@@ -171,7 +176,15 @@ class ImportRegistry {
   // matches the k-th field of that name. Returns true, appending nothing,
   // when `fields` are the schema's leading fields in order (cell i goes to
   // field i); otherwise appends one position per field to `where`.
+  // A schema field whose values were all null so far takes the kind of the
+  // first record field placed on it that is not from null.
   bool place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where);
+
+  // The kinds part of place(), for a record laid out as an earlier one was
+  // (`where` as place() gave it; null: in order).
+  void settle_kinds(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where) {
+    if (label.from_null_fields != 0) settle_kinds_of(label, fields, where);
+  }
 
   // Writes a row of `count` cells from `cells`, starting at `first`, laid
   // out as `where` says (null: cell i under field i). Fields the row has no
@@ -218,6 +231,12 @@ class ImportRegistry {
                               std::size_t width) {
     return (width > count ? (width - count) * 2 : 0) + text_bytes + empty + count;
   }
+  // The least that `rows` rows of `width` fields take as text, every cell
+  // an empty one; the most a size_t holds when that is more.
+  static std::size_t least_rows_cost(std::size_t rows, std::size_t width) {
+    if (width != 0 && rows > kUnbounded / 2 / width) return kUnbounded;
+    return rows * width * 2;
+  }
   bool exhausted() const { return exhausted_; }
   std::size_t budget() const { return budget_; }
 
@@ -251,6 +270,7 @@ class ImportRegistry {
  private:
   void index_fields(Label& label);
   std::uint32_t append_field(Label& label, const FieldSpec& field);
+  void settle_kinds_of(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where);
   std::size_t schema_size(const Label& label) const;
 
   std::unordered_map<std::string, Label, NameHash, std::equal_to<>> labels_;

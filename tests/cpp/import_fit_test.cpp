@@ -38,6 +38,15 @@ TEST(ImportFit, EveryRecordFitsItsLabelsSchema) {
       {"a field keeps the type it was first met with", R"({"g":[{"o":{"a":1}},{"o":{"a":"x"}}]})",
        "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
        "[SCHEMA:o]\nID:int|a:int\n\n[DATA]\n1|1\n2|x\n\n"},
+      {"a field met only as null takes the type of its first other value",
+       R"({"g":[{"o":{"a":null,"b":null}},{"o":{"a":null,"b":"x"}},{"o":{"a":{"v":1},"b":2}}]})",
+       "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n3|3\n\n"
+       "[SCHEMA:o]\nID:int|a:@a.ID|b:str\n\n[DATA]\n1|null|null\n2|null|x\n3|1|2\n\n"
+       "[SCHEMA:a]\nID:int|v:int\n\n[DATA]\n1|1\n\n"},
+      {"a group's null field, typed by a later record of its label",
+       R"({"a":[{"x":null,"y":1}],"b":[{"a":{"y":2,"x":3}}],"c":{"a":[{"x":"s","z":null}]}})",
+       "[SCHEMA:a]\nID:int|x:int|y:int|z:str\n\n[DATA]\n1|null|1|_\n2|3|2|_\n3|s|_|null\n\n"
+       "[SCHEMA:b]\nID:int|a:@a.ID\n\n[DATA]\n1|2\n\n"},
       {"first nested, later with a parent link", R"({"g":[{"i":{"n":1},"j":{"i":[{"n":2}]}}]})",
        "[SCHEMA:g]\nID:int|i:@i.ID|j:@j.ID\n\n[DATA]\n1|1|1\n\n"
        "[SCHEMA:i]\nID:int|n:int|@j.ID:int\n\n[DATA]\n1|1|_\n2|2|1\n\n"
@@ -48,7 +57,7 @@ TEST(ImportFit, EveryRecordFitsItsLabelsSchema) {
        "[SCHEMA:b]\nID:int|a:@a.ID\n\n[DATA]\n1|2\n\n"},
       {"registered by a group, later group with other members",
        R"({"a":[{"x":1}],"b":{"a":[{"y":"q"},{"x":5,"y":"r"}]}})",
-       "[SCHEMA:a]\nID:int|x:int|y:str\n\n[DATA]\n1|1|_\n2|_|q\n3|_|r\n\n"},
+       "[SCHEMA:a]\nID:int|x:int|y:str\n\n[DATA]\n1|1|_\n2|_|q\n3|5|r\n\n"},
       {"a repeated name: the k-th occurrence matches the k-th field",
        R"({"o":[{"l":[{"n":1}]},{"l":[{"@o.ID":"own","n":2}]}]})",
        "[SCHEMA:o]\nID:int|l:@l.ID\n\n[DATA]\n1|1\n2|2\n\n"

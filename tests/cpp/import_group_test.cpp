@@ -41,10 +41,21 @@ TEST(RecordGroup, Rules) {
        "[SCHEMA:k]\nID:int|@g.ID:int|x:int\n\n[DATA]\n1|abc|1\n\n"},
       {"non-object elements leave no record", R"({"g":[{"a":1},2,null,{"a":3}]})",
        "[SCHEMA:g]\nID:int|a:int\n\n[DATA]\n1|1\n2|3\n\n"},
-      {"rows follow the first element; extra arrays of objects still extracted",
-       R"({"g":[{"a":1,"b":2},{"b":3,"c":[{"x":1}],"d":4}]})",
-       "[SCHEMA:g]\nID:int|a:int|b:int\n\n[DATA]\n1|1|2\n2|_|3\n\n"
-       "[SCHEMA:c]\nID:int|@g.ID:int|x:int\n\n[DATA]\n1|2|1\n\n"},
+      {"members first met in later elements are fields after the first element's",
+       R"({"g":[{"b":1,"a":2},{"b":3,"d":4,"c":[{"x":1}]},{"e":{"y":5},"a":6}]})",
+       "[SCHEMA:g]\nID:int|a:int|b:int|c:@c.ID|d:int|e:@e.ID\n\n"
+       "[DATA]\n1|2|1|_|_|_\n2|_|3|1|4|_\n3|6|_|_|_|1\n\n"
+       "[SCHEMA:c]\nID:int|@g.ID:int|x:int\n\n[DATA]\n1|2|1\n\n"
+       "[SCHEMA:e]\nID:int|y:int\n\n[DATA]\n1|5\n\n"},
+      {"an object member that starts as null",
+       R"({"issues":[{"id":1,"assignee":null},{"id":2,"assignee":{"login":"ann"},"milestone":{"title":"v1"}}]})",
+       "[SCHEMA:issues]\nID:int|assignee:@assignee.ID|id:int|milestone:@milestone.ID\n\n"
+       "[DATA]\n1|null|1|_\n2|1|2|1\n\n"
+       "[SCHEMA:assignee]\nID:int|login:str\n\n[DATA]\n1|ann\n\n"
+       "[SCHEMA:milestone]\nID:int|title:str\n\n[DATA]\n1|v1\n\n"},
+      {"a field's type comes from its first value that is not null",
+       R"({"g":[{"f":null,"n":null,"s":null},{"f":2.5,"n":null,"s":true},{"f":"x","s":1}]})",
+       "[SCHEMA:g]\nID:int|f:float|n:str|s:str\n\n[DATA]\n1|null|null|null\n2|2.5|null|true\n3|x|_|1\n\n"},
       {"arrays without objects make no group",
        R"({"n":[1,2],"e":[],"s":["a",{"b":1}],"g":[{"a":1}]})",
        "[SCHEMA:g]\nID:int|a:int\n\n[DATA]\n1|1\n\n"},

@@ -83,14 +83,20 @@ TEST(Import, ResultStatusAndError) {
 
 TEST(Import, ResultRecords) {
   run_cases({
-      {"columns from the first element; missing members empty; non-objects no cells",
+      {"columns from the object elements; missing members empty; non-objects no cells",
        R"({"result":{"data":[{"b":1.5,"a":"x"},{"a":"y"},7]}})",
        "[RESULT]\n[a:str|b:float]\nx|1.5\ny|_\n\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
       {"columns in byte order of keys", R"({"result":{"data":[{"b":1,"B":2,"a":3}]}})",
        "[RESULT]\n[B:int|a:int|b:int]\n2|3|1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
-      {"extra members of later elements make no cells",
-       R"({"result":{"data":[{"a":1},{"a":2,"z":{"v":1}}]}})",
-       "[RESULT]\n[a:int]\n1\n2\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
+      {"a member first met in a later element is a column after the first element's",
+       R"({"result":{"data":[{"b":1},{"c":[{"n":1}],"b":2,"a":{"v":1}}]}})",
+       "[RESULT]\n[b:int|a:@a.ID|c:@c.ID]\n1|_|_\n2|1|1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"
+       "[SCHEMA:a]\nID:int|v:int\n\n[DATA]\n1|1\n\n"
+       "[SCHEMA:c]\nID:int|n:int\n\n[DATA]\n1|1\n\n"},
+      {"a column's type comes from its first value that is not null",
+       R"({"result":{"data":[{"o":null,"n":null},{"o":null},{"o":{"v":1},"n":null}]}})",
+       "[RESULT]\n[n:str|o:@o.ID]\nnull|null\n_|null\nnull|1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"
+       "[SCHEMA:o]\nID:int|v:int\n\n[DATA]\n1|1\n\n"},
       {"column types: int, float, str for bool, null and plain arrays",
        R"({"result":{"data":[{"i":-7,"u":18446744073709551615,"f":2.0,"t":true,"n":null,"e":[],"p":[1,"x"]}]}})",
        "[RESULT]\n[e:str|f:float|i:int|n:str|p:str|t:str|u:int]\n"
@@ -111,11 +117,13 @@ TEST(Import, ResultRecords) {
       {"status and error next to data",
        R"({"result":{"status":"ERROR","error":"partial","data":[{"a":1}]}})",
        "[RESULT]\n[a:int]\n1\n[STATUS:str]\nERROR\n[ERROR:str]\npartial\n\n"},
-      // Our choice: a first element that is no object gives no columns, so
-      // every element (objects included) gives a record without cells.
+      // Our choice: a first element that is no object adds no columns; the
+      // object elements give them all.
       {"first element not an object", R"({"result":{"data":[7,{"a":1}]}})",
-       "[RESULT]\n[]\n\n\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
+       "[RESULT]\n[a:int]\n\n1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
       {"first element an empty object", R"({"result":{"data":[{},{"a":1}]}})",
+       "[RESULT]\n[a:int]\n_\n1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
+      {"no object element", R"({"result":{"data":[7,[1]]}})",
        "[RESULT]\n[]\n\n\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
   });
 }

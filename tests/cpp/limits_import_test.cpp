@@ -1,8 +1,9 @@
 // Bounded work on JSON the caller did not write: shapes whose import used to
 // rescan the root or a record per group or array now import in one pass,
 // and shapes whose notation would grow far beyond the document (the root's
-// scalars copied once per group, wide rows of few members, a schema widened
-// under many rows) fail at the output budget instead of exhausting memory.
+// scalars copied once per group, wide rows of few members, fields collected
+// over elements that each have their own, a schema widened under many rows)
+// fail at the output budget instead of exhausting memory.
 //
 // With QUORVIL_QUICK=1 in the environment (set for the valgrind run) the
 // documents are cut to what valgrind finishes quickly.
@@ -113,6 +114,11 @@ std::vector<Bomb> bombs() {
       {"a wide first element and many empty ones", "{\"g\":[" + wide + empties + "]}"},
       {"a wide first result row and many empty ones",
        "{\"result\":{\"data\":[" + wide + empties + "]}}"},
+      {"a group whose every element has a member of its own",
+       "{\"g\":[" + members(n, [](int i) { return "{\"" + key("k", i) + "\":1}"; }) + "]}"},
+      {"result rows each with a member of their own",
+       "{\"result\":{\"data\":[" + members(n, [](int i) { return "{\"" + key("k", i) + "\":1}"; }) +
+           "]}}"},
       {"a schema widened by every record of its label",
        "{\"g\":[" + members(n, [](int i) { return "{\"o\":{\"" + key("k", i) + "\":1}}"; }) +
            "]}"},

@@ -1,6 +1,7 @@
 #include "oracle/tree_import.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,16 +44,14 @@ ast::Record import_result_row(const Object& element, const std::vector<ast::Func
                               ImportRegistry& registry) {
   ast::Record row;
   row.reserve(columns.size());
-  // Columns are in key order, like the element's members: one forward walk.
-  auto cursor = element.begin();
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    std::string_view name = columns[i].name;
-    while (cursor != element.end() && std::string_view(cursor->key) < name) ++cursor;
-    if (cursor == element.end() || cursor->key != name) {
+    const Value* found = find(element, columns[i].name);
+    if (found == nullptr) {
       row.emplace_back();
       continue;
     }
-    const Value& value = cursor->value;
+    std::string_view name = columns[i].name;
+    const Value& value = *found;
     if (value.is_object()) {
       if (labels[i] == nullptr) labels[i] = &registry.at(name);
       row.push_back(
@@ -98,14 +97,23 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
   if (data == nullptr || !data->is_array() || data->as_array().empty()) return block;
   const Array& items = data->as_array();
 
-  // The columns come from the first element. When that is no object there
-  // are no columns, and every element gives a record without cells, just as
-  // a non-object element does after an object.
-  if (items.front().is_object()) {
-    const Object& sample = items.front().as_object();
-    block.output_schema.reserve(sample.size());
-    for (const Member& member : sample) {
-      block.output_schema.push_back({member.key, inferred_type(member.key, member.value), false});
+  // The columns come from every object element: the first one's members,
+  // then those that later ones add, each typed by its first value that is
+  // not null. An element that is no object gives a record without cells.
+  std::unordered_map<std::string_view, std::size_t> column_of;
+  std::vector<bool> from_null;
+  for (const Value& item : items) {
+    if (!item.is_object()) continue;
+    for (const Member& member : item.as_object()) {
+      const bool null = member.value.is_null();
+      auto [it, added] = column_of.emplace(member.key, block.output_schema.size());
+      if (added) {
+        block.output_schema.push_back({member.key, inferred_type(member.key, member.value), false});
+        from_null.push_back(null);
+      } else if (from_null[it->second] && !null) {
+        block.output_schema[it->second].param_type = inferred_type(member.key, member.value);
+        from_null[it->second] = false;
+      }
     }
   }
   std::vector<ImportRegistry::Label*> labels(block.output_schema.size(), nullptr);

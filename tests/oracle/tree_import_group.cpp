@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,7 +75,8 @@ std::optional<std::string> make_parent_record(std::string_view parent_label,
   row.push_back(id);
   for (std::size_t i = 0; i < scalars.members.size(); ++i) {
     if (i == skipped) continue;
-    fields.push_back({scalars.members[i]->key, scalar_type(scalars.members[i]->value)});
+    const Value& value = scalars.members[i]->value;
+    fields.push_back({scalars.members[i]->key, scalar_type(value), value.is_null()});
     row.push_back(scalars.cells[i]);
   }
   std::vector<std::uint32_t> where;
@@ -123,29 +125,36 @@ void import_record_group(std::string_view label, const Array& elements, std::str
   std::string parent_field;
   if (parent_id) parent_field.append("@").append(parent_label).append(".ID");
 
-  // The group's fields come from its first element alone; every row carries
-  // them, placed under the label's schema (which they extend when needed).
-  const Object& sample = elements.front().as_object();
+  // The group's fields come from all its object elements: the first one's
+  // members, then those that later ones add, each typed by its first value
+  // that is not null. Every row carries them, placed under the label's
+  // schema (which they extend when needed).
   std::vector<GroupField> group;
-  group.reserve(sample.size() + 2);
-  std::vector<FieldSpec>& specs = registry.field_stack();
-  const std::size_t base = specs.size();
+  std::vector<FieldSpec> specs;
   group.push_back({"ID", Fallback::Id});
   specs.push_back({"ID", TypeKind::Int});
   if (parent_id) {
     group.push_back({parent_field, Fallback::Parent});
     specs.push_back({parent_field, TypeKind::Int});
   }
-  const std::size_t first_member_field = group.size();
-  for (const Member& member : sample) {
-    if (member.key == "ID") continue;
-    group.push_back({member.key, Fallback::Empty});
-    specs.push_back({member.key, inferred_kind(member.value)});
+  std::unordered_map<std::string_view, std::size_t> spec_of;
+  for (const Value& element : elements) {
+    if (!element.is_object()) continue;
+    for (const Member& member : element.as_object()) {
+      if (member.key == "ID") continue;
+      const bool from_null = member.value.is_null();
+      auto [it, added] = spec_of.emplace(member.key, specs.size());
+      if (added) {
+        group.push_back({member.key, Fallback::Empty});
+        specs.push_back({member.key, inferred_kind(member.value), from_null});
+      } else if (specs[it->second].from_null && !from_null) {
+        specs[it->second] = {member.key, inferred_kind(member.value), false};
+      }
+    }
   }
   auto& own = registry.at(label);
   std::vector<std::uint32_t> where;
-  registry.place(own, std::span(specs).subspan(base), where);
-  specs.resize(base);
+  registry.place(own, specs, where);
 
   own.rows.reserve(own.rows.size() + elements.size());
   std::vector<ArrayCell> arrays;
@@ -163,21 +172,9 @@ void import_record_group(std::string_view label, const Array& elements, std::str
     ast::Record row;
     row.reserve(group.size());
     arrays.clear();
-    auto cursor = object.begin();
     for (std::size_t i = 0; i < group.size(); ++i) {
       GroupField& field = group[i];
-      const Member* member = nullptr;
-      if (i < first_member_field) {
-        member = find_member(object, field.name);
-      } else {
-        // Member fields are in key order, like the element's members, so one
-        // forward walk finds them all; elements shaped like the first one
-        // match at the cursor straight away.
-        if (cursor != object.end() && cursor->key != field.name) {
-          while (cursor != object.end() && key_less(cursor->key, field.name)) ++cursor;
-        }
-        if (cursor != object.end() && cursor->key == field.name) member = &*cursor++;
-      }
+      const Member* member = find_member(object, field.name);
 
       if (member == nullptr) {
         switch (field.fallback) {

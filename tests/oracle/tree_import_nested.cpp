@@ -54,6 +54,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
     const Value& value = member.value;
     if (key == "ID") continue;
     TypeKind kind = TypeKind::Str;
+    const bool from_null = value.kind() == Kind::Null;
     if (nest && value.is_object()) {
       // The nested record (and all inside it) is complete before the next
       // member is looked at, so its label comes before this one in the output.
@@ -83,7 +84,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       }
       row.push_back(cell_text(value));
     }
-    fields.push_back({key, kind});
+    fields.push_back({key, kind, from_null});
   }
 
   std::vector<std::uint32_t> where;

@@ -49,7 +49,17 @@ std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field)
   charge(field_cost(field) + label.rows.size() * kEmptyCellCost);
   const auto position = static_cast<std::uint32_t>(label.fields.size());
   label.fields.push_back({std::string(field.name), type_of(field)});
+  label.from_null.push_back(field.from_null);
   return position;
+}
+
+void ImportRegistry::retype(Label& label, std::size_t position, const FieldSpec& field) {
+  if (field.from_null || !label.from_null[position]) return;
+  label.from_null[position] = false;
+  const std::size_t was = field_cost({field.name, ast::TypeKind::Str});
+  const std::size_t now = field_cost(field);
+  if (now > was) charge(now - was);
+  label.fields[position].field_type = type_of(field);
 }
 
 bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
@@ -66,6 +76,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
   if (fields.size() <= label.fields.size() &&
       std::equal(fields.begin(), fields.end(), label.fields.begin(),
                  [](const FieldSpec& f, const ast::SchemaField& s) { return f.name == s.name; })) {
+    for (std::size_t i = 0; i < fields.size(); ++i) retype(label, i, fields[i]);
     return true;
   }
 
@@ -82,6 +93,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
     }
     if (slots.seen == slots.positions.size()) slots.positions.push_back(append_field(label, field));
     where.push_back(slots.positions[slots.seen++]);
+    retype(label, where.back(), field);
   }
   return false;
 }

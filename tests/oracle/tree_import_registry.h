@@ -25,10 +25,12 @@ namespace quorvil::json::oracle {
 
 // A field a record carries. A Reference field refers to the label named like
 // the field, field "ID" (the only references the import makes). The kind is
-// used only when the field is new to its label's schema.
+// used when the field is new to its label's schema, or when every value the
+// schema's field has met so far was null.
 struct FieldSpec {
   std::string_view name;
   ast::TypeKind kind;
+  bool from_null = false;  // the record's value is null
 };
 
 // Lets the maps below be searched with a string_view.
@@ -54,6 +56,7 @@ class ImportRegistry {
     std::int64_t next_id = 0;
     bool has_schema = false;
     std::vector<ast::SchemaField> fields;
+    std::vector<bool> from_null;  // per field: only null values met so far
     std::vector<ast::Record> rows;
 
     // Field name to its positions in `fields` (a name can stand more than
@@ -78,6 +81,8 @@ class ImportRegistry {
   // matches the k-th field of that name. Returns true, leaving `where`
   // empty, when `fields` are the schema's leading fields in order (cell i
   // goes to field i); otherwise fills `where` with one position per field.
+  // A field that has met only null values takes the type of the first field
+  // placed on it whose value is not null.
   bool place(Label& label, std::span<const FieldSpec> fields, std::vector<std::uint32_t>& where);
 
   // Adds a row laid out as `where` says (empty: cell i under field i). Fields
@@ -132,6 +137,7 @@ class ImportRegistry {
  private:
   void index_fields(Label& label);
   std::uint32_t append_field(Label& label, const FieldSpec& field);
+  void retype(Label& label, std::size_t position, const FieldSpec& field);
 
   std::unordered_map<std::string, Label, NameHash, std::equal_to<>> labels_;
   std::vector<Label*> order_;

@@ -81,6 +81,87 @@ def test_a_record_with_other_members_lands_under_their_names():
     assert (o["b"], o["c"]) == (3, 4)
 
 
+ISSUES = {"issues": [{"id": 1, "assignee": None},
+                     {"id": 2, "assignee": {"login": "ann"}, "milestone": {"title": "v1"}}]}
+
+
+def test_members_that_start_null_or_come_later_are_kept_on_both_faces(cface):
+    text = quorvil.from_json(ISSUES)
+    assert text == (
+        "[SCHEMA:issues]\nID:int|assignee:@assignee.ID|id:int|milestone:@milestone.ID\n\n"
+        "[DATA]\n1|null|1|_\n2|1|2|1\n\n"
+        "[SCHEMA:assignee]\nID:int|login:str\n\n[DATA]\n1|ann\n\n"
+        "[SCHEMA:milestone]\nID:int|title:str\n\n[DATA]\n1|v1\n\n")
+    assert cface.from_json(ISSUES) == text
+    assert len(quorvil.parse(text)) == len(cface.parse(text)) == 6
+    for document in (quorvil.to_json(text), cface.to_json(text)):
+        first, second = document["issues"]
+        assert (first["id"], first["assignee"]) == (1, None)
+        assert second["id"] == 2
+        assert second["assignee"] == {"ID": 1, "login": "ann"}
+        assert second["milestone"] == {"ID": 1, "title": "v1"}
+
+
+def test_result_columns_come_from_every_row_on_both_faces(cface):
+    document = {"result": {"status": "SUCCESS", "data": [
+        {"name": "a", "size": None},
+        {"name": "b", "size": 3, "owner": {"login": "ann"}}]}}
+    text = quorvil.from_json(document)
+    assert text == ("[RESULT]\n[name:str|size:int|owner:@owner.ID]\na|null|_\nb|3|1\n"
+                    "[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"
+                    "[SCHEMA:owner]\nID:int|login:str\n\n[DATA]\n1|ann\n\n")
+    assert cface.from_json(document) == text
+    for exported in (quorvil.to_json(text), cface.to_json(text)):
+        first, second = exported["result"]["data"]
+        assert (first["name"], first["size"]) == ("a", None)
+        assert (second["name"], second["size"]) == ("b", 3)
+        assert second["owner"] == {"ID": 1, "login": "ann"}
+
+
+def without_links(value):
+    """An exported record as the member it came from: its ID, its links and
+    its empty cells (members it lacked) dropped."""
+    if isinstance(value, dict):
+        return {key: without_links(item) for key, item in value.items()
+                if item != "" and key != "ID" and not (key.startswith("@") and key.endswith(".ID"))}
+    if isinstance(value, list):
+        return [without_links(item) for item in value]
+    return value
+
+
+def trimmed(value):
+    """Cells are trimmed: what a value reads back as."""
+    if isinstance(value, dict):
+        return {key: trimmed(item) for key, item in value.items()}
+    if isinstance(value, list):
+        return [trimmed(item) for item in value]
+    return value.strip() if isinstance(value, str) else value
+
+
+SLACK_VIEWS = [CORPUS / "agent-docs" / name for name in ("slack_view_home_001.json", "slack_view_modal_007.json")]
+
+
+@pytest.mark.skipif(not CORPUS.exists(), reason="workplace corpus not present beside the checkout")
+@pytest.mark.parametrize("path", SLACK_VIEWS, ids=lambda p: p.name)
+def test_every_member_of_a_real_block_list_is_a_field(cface, path):
+    # Slack's blocks differ by type: the first one is a section with text
+    # and type, later ones add images, elements, accessories and fields.
+    raw = path.read_text(encoding="utf-8")
+    document = json.loads(raw)
+    blocks = document["blocks"]
+    members = sorted(blocks[0])
+    for block in blocks[1:]:
+        members += [key for key in sorted(block) if key not in members]
+    assert len(members) > len(blocks[0]) + 5
+    text = quorvil.from_json(document)
+    assert text == cface.call("quorvil_from_json", raw)
+    schema = text.split("[SCHEMA:blocks]\n", 1)[1].split("\n", 1)[0]
+    assert [field.split(":", 1)[0] for field in schema.split("|")] == ["ID", "@blocks_parent.ID"] + members
+    if reads_back(document):
+        for exported in (quorvil.to_json(text), cface.to_json(text)):
+            assert without_links(exported["blocks_parent"][0]["blocks"]) == trimmed(blocks)
+
+
 @pytest.mark.parametrize("status", ["ERROR", "error", "Error", "eRrOr"])
 def test_any_case_of_error_imports_as_a_failure(cface, status):
     document = {"result": {"status": status, "error": "boom"}}

@@ -1,0 +1,104 @@
+#include "json/import_fields.h"
+
+#include <algorithm>
+
+#include "json/import_cells.h"
+#include "json_codec/tape_members.h"
+
+namespace quorvil::json {
+
+namespace {
+
+// Whether two elements' key nodes in text order name the same keys.
+bool same_key_texts(const Tape& tape, std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same_key(tape.text(a[i]), tape.text(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ArrayFields::ArrayFields(const Tape& tape, std::uint32_t array, bool skip_id, Growing<std::uint32_t>& keys)
+    : skip_id_(skip_id) {
+  const std::size_t base = keys.size();
+  std::vector<std::uint32_t> last_keys;
+  const std::uint32_t elements = tape.count(array);
+  std::uint32_t element = array + 1;
+  for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
+    if (!tape.is_object(element)) continue;
+    ++objects_;
+    const std::size_t count = members_in_text_order(tape, element, keys);
+    const std::span<const std::uint32_t> text_keys(keys.data() + base, count);
+    if (objects_ > 1 && from_null_ == 0 && same_key_texts(tape, text_keys, last_keys)) {
+      keys.truncate(base);
+      continue;
+    }
+    last_keys.assign(text_keys.begin(), text_keys.end());
+    const std::size_t kept = order_members(tape, keys, count);
+    for (std::size_t j = 0; j < kept; ++j) add(tape, keys[base + j]);
+    keys.truncate(base);
+  }
+}
+
+void ArrayFields::add(const Tape& tape, std::uint32_t key) {
+  const std::string_view name = tape.text(key);
+  if (skip_id_ && name == "ID") return;
+  const std::uint32_t value = key + 1;
+  const bool from_null = tape.kind(value) == NodeKind::Null;
+  const auto [it, added] = index_.try_emplace(name, static_cast<std::uint32_t>(fields_.size()));
+  if (added) {
+    fields_.push_back({name, inferred_kind(tape, value), from_null});
+    if (from_null) ++from_null_;
+    return;
+  }
+  CollectedField& field = fields_[it->second];
+  if (field.from_null && !from_null) {
+    field.kind = inferred_kind(tape, value);
+    field.from_null = false;
+    --from_null_;
+  }
+}
+
+bool ElementShape::same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const {
+  return same_key_texts(tape, keys, last_keys_);
+}
+
+void ElementShape::match(const Tape& tape, std::span<const std::uint32_t> keys,
+                         std::span<const std::string_view> leading, const ArrayFields& fields) {
+  if (valid_ && same_keys(tape, keys)) return;
+  last_keys_.assign(keys.begin(), keys.end());
+  valid_ = true;
+
+  sorted_.clear();
+  sorted_.append(keys.data(), keys.size());
+  const std::size_t count = order_members(tape, sorted_, keys.size());
+  const std::span<const std::uint32_t> sorted(sorted_.data(), count);
+  // Key nodes grow in text order: a key's place there is found by search.
+  auto ordinal = [&](std::uint32_t key) {
+    return static_cast<std::uint32_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+  };
+  key_order_.resize(count);
+  for (std::size_t j = 0; j < count; ++j) key_order_[j] = ordinal(sorted[j]);
+  const std::uint32_t id_key = find_member(tape, sorted, "ID");
+  id_ordinal_ = id_key != 0 ? ordinal(id_key) : kNone;
+
+  const std::size_t width = leading.size() + fields.fields().size();
+  field_ordinal_.assign(width, kNone);
+  field_order_.assign(width, 0);
+  for (std::size_t i = 0; i < leading.size(); ++i) {
+    const std::uint32_t key = find_member(tape, sorted, leading[i]);
+    if (key == 0) continue;
+    field_ordinal_[i] = ordinal(key);
+    field_order_[i] = static_cast<std::uint32_t>(std::find(sorted.begin(), sorted.end(), key) - sorted.begin());
+  }
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::uint32_t i = fields.find(tape.text(sorted[j]));
+    if (i == kNone) continue;
+    field_ordinal_[leading.size() + i] = ordinal(sorted[j]);
+    field_order_[leading.size() + i] = static_cast<std::uint32_t>(j);
+  }
+}
+
+}  // namespace quorvil::json

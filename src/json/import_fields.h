@@ -1,0 +1,94 @@
+#pragma once
+// The fields of an array of objects (a record group, a result's data),
+// collected over all its object elements before any row is built, and how
+// one element's members meet them. Real lists often leave members out or
+// start them with null: fields taken from the first element alone would
+// drop whatever only later elements carry, and type a member by a null.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ast/message.h"
+#include "core/growing.h"
+#include "json_codec/tape.h"
+
+namespace quorvil::json {
+
+struct CollectedField {
+  std::string_view name;  // the key's text in the tape
+  ast::TypeKind kind;     // that of the first value met that is not null
+  bool from_null;         // every value met is null: `kind` is what null gives
+};
+
+// The first object element's members in key order, then each member first
+// met in a later element (elements in array order, members in key order).
+// Work is linear in the members: an element with the keys of the one before
+// it is passed over once no field waits for a value that is not null.
+class ArrayFields {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // `skip_id`: the member "ID" makes no field. `keys` is scratch space,
+  // left as found.
+  ArrayFields(const Tape& tape, std::uint32_t array, bool skip_id, Growing<std::uint32_t>& keys);
+
+  const std::vector<CollectedField>& fields() const { return fields_; }
+  // How many elements are objects.
+  std::size_t objects() const { return objects_; }
+  // The field of that name, or kNone.
+  std::uint32_t find(std::string_view name) const {
+    const auto it = index_.find(name);
+    return it != index_.end() ? it->second : kNone;
+  }
+
+ private:
+  void add(const Tape& tape, std::uint32_t key);
+
+  std::vector<CollectedField> fields_;
+  std::unordered_map<std::string_view, std::uint32_t> index_;
+  std::size_t objects_ = 0;
+  std::size_t from_null_ = 0;
+  bool skip_id_;
+};
+
+// How the members of an element meet a row's fields: `leading` named
+// fields (looked up by name: "ID", a parent link), then the collected
+// fields. The elements of an array mostly carry the same keys in the same
+// order: the sort and the matching are done for the first element of such
+// a run and reused for the others, which cost one comparison of their keys.
+class ElementShape {
+ public:
+  static constexpr std::uint32_t kNone = ArrayFields::kNone;
+
+  // Lays out the element whose key nodes in text order are `keys`.
+  void match(const Tape& tape, std::span<const std::uint32_t> keys, std::span<const std::string_view> leading,
+             const ArrayFields& fields);
+
+  // How many members the element has once repeated keys are dropped, and
+  // the text-order place of its j-th member in key order.
+  std::size_t count() const { return key_order_.size(); }
+  std::uint32_t key_order(std::size_t j) const { return key_order_[j]; }
+  // The text-order place of the member "ID", or kNone.
+  std::uint32_t id_ordinal() const { return id_ordinal_; }
+  // The text-order place of field i's member (leading fields first), or
+  // kNone; its place in key order.
+  std::uint32_t field_ordinal(std::size_t i) const { return field_ordinal_[i]; }
+  std::uint32_t field_order(std::size_t i) const { return field_order_[i]; }
+
+ private:
+  bool same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const;
+
+  bool valid_ = false;
+  std::vector<std::uint32_t> last_keys_;
+  Growing<std::uint32_t> sorted_;
+  std::vector<std::uint32_t> key_order_;
+  std::vector<std::uint32_t> field_ordinal_;
+  std::vector<std::uint32_t> field_order_;
+  std::uint32_t id_ordinal_ = kNone;
+};
+
+}  // namespace quorvil::json
