@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lays out Debian's CPython 3.14 (with pytest, hypothesis, pip,
-# scikit-build-core, and build and auditwheel for scripts/wheel.sh) under
+# scikit-build-core, build and auditwheel for scripts/wheel.sh, and mypy for
+# the stubs check) under
 # .deps/py314 and prints the interpreter path as the last line of stdout:
 #   PY=$(scripts/setup-python.sh | tail -1)
 #
@@ -33,6 +34,8 @@ packages=(
   python3-pip python3-wheel python3-setuptools
   python3-scikit-build-core python3-pathspec python3-pyproject-metadata
   python3-build python3-pyproject-hooks python3-auditwheel python3-pyelftools
+  python3-mypy python3-mypy-extensions python3-typing-extensions python3-librt
+  python3-ast-serialize python3-psutil
 )
 # The HTML docs (C API reference under usr/share/doc/python3.14/html/c-api)
 # are a convenience: taken when the suite has them, skipped otherwise.
@@ -144,13 +147,14 @@ import ssl, json, inspect, typing, ctypes, decimal, lzma, bz2, zlib, hashlib, su
 out = subprocess.run([sys.executable, "-c", "import sys; print(sys.prefix)"],
                      check=True, capture_output=True, text=True).stdout.strip()
 assert out == sys.prefix, out
-import hypothesis, pytest, pip, scikit_build_core, build, auditwheel
+import hypothesis, pytest, pip, scikit_build_core, build, auditwheel, mypy.api
 print(sys.version)
 ' "$prefix/usr" || die "the interpreter cannot import what it needs"
 run "$py" -m pytest --version || die "pytest does not start"
 run "$py" -m pip --version || die "pip does not start"
 run "$py" -m build --version || die "build does not start"
 run "$py" -m auditwheel --version || die "auditwheel does not start"
+run "$py" -m mypy --version || die "mypy does not start"
 
 # Lists and debs are only needed for a layout, which starts from scratch.
 rm -rf "$work"

@@ -71,6 +71,9 @@ Ref create() {
   for (PyMethodDef& def : functions) {
     if (!add_function(module.get(), module_name.get(), def)) return {};
   }
+  // Set directly rather than through add_function: __all__ keeps the six
+  // functions only.
+  if (PyModule_AddStringConstant(module.get(), "__version__", QUORVIL_VERSION) < 0) return {};
   return module;
 }
 

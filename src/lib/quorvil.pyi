@@ -3,9 +3,12 @@ language-model agent: parse and write it, convert it to and from a JSON
 document, and describe Python functions and their results in it."""
 
 from collections.abc import Callable, Mapping, Sequence, Set
-from typing import Any, TypeAlias, TypeVar
+from typing import Any, ParamSpec, Protocol, TypeAlias, TypeVar
 
 __all__ = ["parse", "serialize", "to_json", "from_json", "tool", "serialize_result"]
+
+# The project's version, as the wheel's metadata gives it.
+__version__: str
 
 # A JSON value as from_json reads it: dicts or other mappings with str keys,
 # lists, tuples, sets or other sequences, and scalars (NaN and the
@@ -15,7 +18,23 @@ _JsonInput: TypeAlias = (
     | Mapping[str, _JsonInput] | Sequence[_JsonInput] | Set[_JsonInput]
 )
 
-_F = TypeVar("_F", bound=Callable[..., Any])
+_P = ParamSpec("_P")
+_R = TypeVar("_R")
+_R_co = TypeVar("_R_co", covariant=True)
+
+class _Described(Protocol):
+    """Anything that carries a description in the notation, as tool stores
+    it: what serialize_result reads its layout from."""
+
+    @property
+    def __quorvil__(self) -> str: ...
+
+class _Tool(Protocol[_P, _R_co]):
+    """A function that tool described: called with the same parameters, it
+    returns the same type, and it carries its description."""
+
+    __quorvil__: str
+    def __call__(self, *args: _P.args, **kwargs: _P.kwargs) -> _R_co: ...
 
 def parse(input: str) -> list[dict[str, Any]]:
     """Parses text in the notation into its messages, each a one-key dict
@@ -31,12 +50,15 @@ def to_json(input: str) -> dict[str, Any]:
     objects with keys in sorted order. Raises ValueError when the text does
     not parse."""
 
-def from_json(input: _JsonInput) -> str:
+# The root is typed as a mapping: the function also takes any other JSON
+# value there, but imports nothing from it (the result is ""), so a root of
+# another kind, JSON text given as a str above all, is a mistake to report.
+def from_json(input: Mapping[str, _JsonInput]) -> str:
     """Converts a JSON document, given as Python objects (not JSON text), to
     text in the notation, each message followed by a line feed. Raises
     ValueError for a value that is no JSON value."""
 
-def tool(func: _F) -> _F:
+def tool(func: Callable[_P, _R]) -> _Tool[_P, _R]:
     """Describes func in the notation (name, docstring, parameters, return
     type and the classes it refers to) and stores the text as
     func.__quorvil__. A docstring of several lines is stored as one line:
@@ -46,7 +68,7 @@ def tool(func: _F) -> _F:
     as a decorator."""
 
 def serialize_result(
-    func: object, value: object, status: str | None = None, error: str | None = None
+    func: _Described, value: object, status: str | None = None, error: str | None = None
 ) -> str:
     """Lays out value, a return value of func, as result blocks, nested
     objects as rows of their own schemas. Dicts give their keys' values,

@@ -1,16 +1,24 @@
 """src/lib/quorvil.pyi, the type stubs installed with the module, describes
 the module as it is: the same functions in the same order, the same
-parameters and defaults, and return types that the functions really return."""
+parameters and defaults, and return types that the functions really return;
+and mypy, given the stubs as a user's checker finds them, accepts the README's
+snippets and rejects the wrong calls of stub_calls.py."""
 
 import ast
+import doctest
 import inspect
+import os
 import pathlib
+import re
+import subprocess
+import sys
 import typing
-from collections.abc import Callable, Mapping
+from collections.abc import Mapping
 
 import pytest
 
 import quorvil
+from test_readme import ROOT, blocks
 
 # The stub installed beside the module (by a wheel or pip) when there is one,
 # the source's otherwise.
@@ -42,8 +50,7 @@ def test_stub_parameters_match_the_runtime_signature(name):
 
 
 def _return_type(name):
-    names = {"Any": typing.Any, "str": str, "list": list, "dict": dict,
-             "_F": typing.TypeVar("_F", bound=Callable[..., typing.Any])}
+    names = {"Any": typing.Any, "str": str, "list": list, "dict": dict}
     return eval(ast.unparse(FUNCTIONS[name].returns), names)  # noqa: S307 - our own stub
 
 
@@ -72,12 +79,22 @@ def test_stub_return_types_hold(name):
         assert all(isinstance(key, str) for key in result)
 
 
-def test_stub_tool_returns_its_argument_type():
-    # tool(func: _F) -> _F: the decorator gives back the function itself.
-    node = FUNCTIONS["tool"]
-    assert ast.unparse(node.returns) == ast.unparse(node.args.args[0].annotation) == "_F"
-    assert quorvil.tool(_sample_tool) is _sample_tool
-    assert isinstance(_return_type("tool"), typing.TypeVar)
+def test_tool_gives_back_the_function_with_its_description():
+    # The stub's _Tool: the function itself, still callable as before, with
+    # __quorvil__ a str.
+    described = quorvil.tool(_sample_tool)
+    assert described is _sample_tool
+    assert described("Paris") == 21.5
+    assert isinstance(described.__quorvil__, str)
+
+
+def test_version_is_the_projects_and_stays_out_of_all():
+    cmake = (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")
+    assert quorvil.__version__ == re.search(r"project\(quorvil VERSION ([0-9.]+)", cmake)[1]
+    assert "__version__" not in quorvil.__all__
+    (declared,) = [node for node in TREE.body if isinstance(node, ast.AnnAssign)
+                   and node.target.id == "__version__"]
+    assert ast.unparse(declared.annotation) == "str"
 
 
 def test_stub_input_types_accept_what_the_functions_take():
@@ -101,3 +118,36 @@ class _ReadOnly(Mapping):
 
     def __len__(self):
         return len(self._data)
+
+
+@pytest.fixture(scope="module")
+def mypy_report(tmp_path_factory):
+    """mypy --strict over the README's snippets and stub_calls.py: its output
+    lines. Installed, the stubs come from the environment's site-packages
+    (the stub-only package quorvil-stubs, as any user's mypy finds them);
+    from the source tree, from src/lib."""
+    folder = tmp_path_factory.mktemp("mypy")
+    snippets = folder / "readme_snippets.py"
+    examples = doctest.DocTestParser().get_examples("\n".join(blocks("python")))
+    snippets.write_text("".join(example.source for example in examples), encoding="utf-8")
+    # A sanitizer runtime preloaded for the tests stays out of mypy.
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "MYPYPATH")}
+    if STUB is not _INSTALLED_STUB:
+        env["MYPYPATH"] = str(STUB.parent)
+    run = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
+         str(folder / "cache"), str(snippets), str(pathlib.Path(__file__).with_name("stub_calls.py"))],
+        cwd=folder, env=env, capture_output=True, text=True)
+    assert run.returncode in (0, 1), run.stderr  # 2: mypy itself failed
+    return run.stdout.splitlines()
+
+
+def test_mypy_accepts_the_readme_snippets(mypy_report):
+    assert [line for line in mypy_report if "readme_snippets.py" in line] == []
+
+
+def test_mypy_rejects_the_wrong_calls(mypy_report):
+    # Each wrong call's "type: ignore" is used, each assert_type holds: any
+    # line mypy reports for the file is a stub that says too much or too little.
+    assert [line for line in mypy_report if "stub_calls.py" in line] == []
+    assert all("readme_snippets.py" in line for line in mypy_report), mypy_report
