@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a wheel into a fresh virtual environment without the system's
 # site-packages, the way a user does, and checks it there: the module and its
-# stubs where pip put them, the distribution's metadata, then the README's
-# doctests and the stubs check of tests/python against the installed module.
+# stubs where pip put them, the distribution's metadata, then the doctests of
+# the README and of the package's description, and the stubs check (mypy
+# included) of tests/python against the installed module.
 #   wheel_install.sh PYTHON WHEEL SOURCE_DIR
 # pytest is no part of the environment: it comes from PYTHON's own packages
 # through PYTHONPATH, a folder that holds no quorvil, so the module imported
@@ -28,7 +29,7 @@ cd "$work"
 env -u PYTHONPATH -u QUORVIL_BUILD_DIR "$venv_python" "$source/tests/consumer/check_installed_module.py" \
   "$site" "$source/src/lib"
 
-env -u PYTHONPATH "$venv_python" - "$source/CMakeLists.txt" <<'EOF'
+env -u PYTHONPATH "$venv_python" - "$source/CMakeLists.txt" "$source/src/lib/DESCRIPTION.md" <<'EOF'
 import importlib.metadata
 import re
 import sys
@@ -40,7 +41,10 @@ for key, value in expected.items():
     assert meta[key] == value, f"{key}: {meta[key]!r}, expected {value!r}"
 assert set(meta["Requires-Python"].split(",")) == {">=3.14", "<3.15"}, meta["Requires-Python"]
 assert meta["Summary"], "no summary"
-assert "# quorvil" in meta["Description"], "the README is not the long description"
+# The long description is the user's text, not the development README.
+description = open(sys.argv[2], encoding="utf-8").read()
+assert meta["Description"].strip() == description.strip(), "the long description is not DESCRIPTION.md"
+assert meta["Description-Content-Type"] == "text/markdown", meta["Description-Content-Type"]
 files = {str(f) for f in importlib.metadata.files("quorvil")}
 for name in ("quorvil.pyi", "quorvil-stubs/__init__.pyi", "quorvil-stubs/py.typed"):
     assert name in files, f"{name} is not in the wheel's RECORD"
@@ -52,4 +56,5 @@ tools=$("$python" -c 'import pathlib, pytest; print(pathlib.Path(pytest.__file__
 env -u QUORVIL_BUILD_DIR QUORVIL_INSTALLED="$site" PYTHONPATH="$tools" PYTHONDONTWRITEBYTECODE=1 \
   "$venv_python" -m pytest -q -p no:cacheprovider \
   "$source/tests/python/test_readme.py::test_python_snippets_run_as_doctests" \
+  "$source/tests/python/test_readme.py::test_description_snippets_run_as_doctests" \
   "$source/tests/python/test_stubs.py"

@@ -1,6 +1,7 @@
 """The README's snippets work as written: its Python blocks run as one
 doctest, and its C block, compiled against the built library, prints the
-text block that follows it."""
+text block that follows it. So do the Python blocks of the package's
+description (the wheel's long description)."""
 
 import doctest
 import os
@@ -11,25 +12,36 @@ import subprocess
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 README = (ROOT / "README.md").read_text(encoding="utf-8")
+DESCRIPTION_PATH = ROOT / "src" / "lib" / "DESCRIPTION.md"
+DESCRIPTION = DESCRIPTION_PATH.read_text(encoding="utf-8")
 
 
-def blocks(language):
-    return re.findall(rf"^```{language}\n(.*?)^```$", README, re.M | re.S)
+def blocks(language, text=README):
+    return re.findall(rf"^```{language}\n(.*?)^```$", text, re.M | re.S)
 
 
-def test_python_snippets_run_as_doctests():
-    snippets = blocks("python")
-    assert snippets, "README.md has no python block"
+def run_doctests(path, text):
+    """Runs the Python blocks of a Markdown text as one doctest; the number
+    of examples run."""
+    snippets = blocks("python", text)
+    assert snippets, f"{path.name} has no python block"
     for snippet in snippets:
         # A block without prompts would pass without running anything.
         assert snippet.startswith(">>> "), f"not a doctest block:\n{snippet}"
-    test = doctest.DocTestParser().get_doctest(
-        "\n".join(snippets), {}, "README.md", str(ROOT / "README.md"), 0)
+    test = doctest.DocTestParser().get_doctest("\n".join(snippets), {}, path.name, str(path), 0)
     report = []
     runner = doctest.DocTestRunner(verbose=False)
     runner.run(test, out=report.append)
     assert runner.failures == 0, "".join(report)
-    assert runner.tries >= 10
+    return runner.tries
+
+
+def test_python_snippets_run_as_doctests():
+    assert run_doctests(ROOT / "README.md", README) >= 10
+
+
+def test_description_snippets_run_as_doctests():
+    assert run_doctests(DESCRIPTION_PATH, DESCRIPTION) >= 5
 
 
 def test_c_snippet_prints_what_the_readme_shows(tmp_path):

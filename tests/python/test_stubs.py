@@ -18,7 +18,7 @@ from collections.abc import Mapping
 import pytest
 
 import quorvil
-from test_readme import ROOT, blocks
+from test_readme import DESCRIPTION, README, ROOT, blocks
 
 # The stub installed beside the module (by a wheel or pip) when there is one,
 # the source's otherwise.
@@ -122,32 +122,36 @@ class _ReadOnly(Mapping):
 
 @pytest.fixture(scope="module")
 def mypy_report(tmp_path_factory):
-    """mypy --strict over the README's snippets and stub_calls.py: its output
-    lines. Installed, the stubs come from the environment's site-packages
-    (the stub-only package quorvil-stubs, as any user's mypy finds them);
-    from the source tree, from src/lib."""
+    """mypy --strict over the snippets of the README and of the package's
+    description, and stub_calls.py: its output lines. Installed, the stubs
+    come from the environment's site-packages (the stub-only package
+    quorvil-stubs, as any user's mypy finds them); from the source tree,
+    from src/lib."""
     folder = tmp_path_factory.mktemp("mypy")
-    snippets = folder / "readme_snippets.py"
-    examples = doctest.DocTestParser().get_examples("\n".join(blocks("python")))
-    snippets.write_text("".join(example.source for example in examples), encoding="utf-8")
+    checked = []
+    for name, text in (("readme_snippets.py", README), ("description_snippets.py", DESCRIPTION)):
+        examples = doctest.DocTestParser().get_examples("\n".join(blocks("python", text)))
+        checked.append(folder / name)
+        checked[-1].write_text("".join(example.source for example in examples), encoding="utf-8")
+    checked.append(pathlib.Path(__file__).with_name("stub_calls.py"))
     # A sanitizer runtime preloaded for the tests stays out of mypy.
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "MYPYPATH")}
     if STUB is not _INSTALLED_STUB:
         env["MYPYPATH"] = str(STUB.parent)
     run = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
-         str(folder / "cache"), str(snippets), str(pathlib.Path(__file__).with_name("stub_calls.py"))],
+         str(folder / "cache"), *map(str, checked)],
         cwd=folder, env=env, capture_output=True, text=True)
     assert run.returncode in (0, 1), run.stderr  # 2: mypy itself failed
     return run.stdout.splitlines()
 
 
-def test_mypy_accepts_the_readme_snippets(mypy_report):
-    assert [line for line in mypy_report if "readme_snippets.py" in line] == []
+def test_mypy_accepts_the_snippets(mypy_report):
+    assert [line for line in mypy_report if "_snippets.py" in line] == []
 
 
 def test_mypy_rejects_the_wrong_calls(mypy_report):
     # Each wrong call's "type: ignore" is used, each assert_type holds: any
     # line mypy reports for the file is a stub that says too much or too little.
     assert [line for line in mypy_report if "stub_calls.py" in line] == []
-    assert all("readme_snippets.py" in line for line in mypy_report), mypy_report
+    assert all("_snippets.py" in line for line in mypy_report), mypy_report
