@@ -4,7 +4,7 @@
 # together about 1.5 GB after a full test run) and dist/.
 #   bash scripts/clean.sh          the build folders and dist/
 #   bash scripts/clean.sh --all    also .deps/ (the laid-out Python, about
-#                                  180 MB, laid out again on next use) and the
+#                                  270 MB, laid out again on next use) and the
 #                                  .venv* environments of the README
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

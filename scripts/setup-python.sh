@@ -17,7 +17,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-deps="$root/.deps"
+# Resolved, so that checkouts sharing one .deps through a link agree on the
+# prefix (and its stamp) instead of laying it out again in turn.
+mkdir -p "$root/.deps"
+deps=$(cd "$root/.deps" && pwd -P)
 prefix="$deps/py314"
 work="$deps/py314-apt"
 stamp="$prefix/.complete"
@@ -54,7 +57,6 @@ fi
 note() { echo "setup-python: $*" >&2; }
 die() { note "error: $*"; exit 1; }
 
-mkdir -p "$deps"
 # One layout at a time: CI and a developer's shell may both ask for it.
 exec 9>"$deps/py314.lock"
 flock 9
