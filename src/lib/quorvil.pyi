@@ -34,6 +34,8 @@ class _Tool(Protocol[_P, _R_co]):
     returns the same type, and it carries its description."""
 
     __quorvil__: str
+    # tool reads the function's name for its description, so it has one.
+    __name__: str
     def __call__(self, *args: _P.args, **kwargs: _P.kwargs) -> _R_co: ...
 
 def parse(input: str) -> list[dict[str, Any]]:

@@ -54,8 +54,10 @@ class CFace:
         self.lib.quorvil_free_string.argtypes = [ctypes.c_void_p]
 
     def call(self, name, text):
-        """The result as str, or None for a null result."""
-        pointer = getattr(self.lib, name)(None if text is None else text.encode())
+        """The result as str, or None for a null result. text is a str, or
+        bytes given as they are (UTF-8 or not)."""
+        argument = text.encode() if isinstance(text, str) else text
+        pointer = getattr(self.lib, name)(argument)
         if pointer is None:
             return None
         try:

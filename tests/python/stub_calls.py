@@ -26,6 +26,7 @@ def get_weather(city: str, units: str = "metric") -> Reading:
 assert_type(get_weather("Paris"), Reading)
 assert_type(get_weather(city="Paris", units="imperial"), Reading)
 assert_type(get_weather.__quorvil__, str)
+assert_type(get_weather.__name__, str)
 get_weather(21.5)  # type: ignore[arg-type]
 get_weather()  # type: ignore[call-arg]
 get_weather("Paris", unit="metric")  # type: ignore[call-arg]

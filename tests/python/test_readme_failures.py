@@ -3,7 +3,6 @@ module, raises the exception and text the row gives (or returns what it
 says), and each row's C call gives null or the result the row names."""
 
 import ast
-import ctypes
 import datetime
 import re
 
@@ -68,24 +67,12 @@ def test_module_fails_as_the_row_says(row):
     assert str(raised.value) == text
 
 
-def _c_call(cface, name, argument):
-    """The C function's result as str, or None for null. The argument is
-    encoded with lone surrogates kept, so "\\ud800" stands for bytes that are
-    not UTF-8."""
-    pointer = getattr(cface.lib, name)(argument.encode("utf-8", "surrogatepass"))
-    if pointer is None:
-        return None
-    try:
-        return ctypes.string_at(pointer).decode()
-    finally:
-        cface.lib.quorvil_free_string(pointer)
-
-
 @pytest.mark.parametrize("row", C_ROWS, ids=[row[0] for row in C_ROWS])
 def test_c_face_fails_as_the_row_says(row, cface):
     call, *shown = _code_spans(row[2])
     found = re.fullmatch(r"(quorvil_\w+)\((.*)\)", call)
-    result = _c_call(cface, found[1], ast.literal_eval(found[2]))
+    # Lone surrogates kept: "\ud800" stands for bytes that are not UTF-8.
+    result = cface.call(found[1], ast.literal_eval(found[2]).encode("utf-8", "surrogatepass"))
     if row[2].endswith(": null") or ": null (" in row[2]:
         assert result is None
     elif shown[-1].startswith(("'", '"')):
