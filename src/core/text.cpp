@@ -55,7 +55,7 @@ std::size_t trailing_space_length(std::string_view s) noexcept {
 namespace detail {
 
 std::string_view trim_slow(std::string_view text) noexcept {
-  while (std::size_t n = leading_space_length(text)) text.remove_prefix(n);
+  text = trim_leading(text);
   while (std::size_t n = trailing_space_length(text)) text.remove_suffix(n);
   return text;
 }

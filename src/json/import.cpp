@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "json/import_cells.h"
 #include "json/import_fields.h"
 #include "json/import_group.h"
@@ -12,6 +13,7 @@
 #include "json_codec/tape_members.h"
 #include "json_codec/tape_reader.h"
 #include "json_codec/tape_writer.h"
+#include "serializer/cells.h"
 
 namespace quorvil::json {
 
@@ -50,6 +52,17 @@ void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
 
 void write_id_text(GrowingText& out, std::int64_t id) { out.commit(write_id(out.room(24), id)); }
 
+// The text from `start` on, written as it stands, as a literal instead when
+// `literal` says the parser would misread it.
+template <class Literal>
+void rewrite_as_literal(GrowingText& out, std::size_t start, Literal literal) {
+  const std::string_view text = out.view(start, out.size() - start);
+  if (!literal(text)) return;
+  const std::string copy(text);
+  out.truncate(start);
+  out.commit(serializer::write_literal(out.room(serializer::literal_size(copy)), copy));
+}
+
 void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
   const SortedObject object(tape, call);
   out.append("[CALL]\n["sv);
@@ -64,7 +77,9 @@ void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
       const std::uint32_t key = keys[i];
       out.append(tape.text(key));
       out.push_back(':');
+      const std::size_t start = out.size();
       append_cell_text(out, tape, key + 1, keys);
+      rewrite_as_literal(out, start, text::has_line_break);
       out.push_back('\n');
     }
   }
@@ -111,6 +126,7 @@ std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t 
         }
       } else {
         append_cell_text(out, tape, value, keys);
+        rewrite_as_literal(out, start, [i](std::string_view cell) { return serializer::needs_literal(cell, i == 0); });
       }
     }
     if (out.size() == start) out.push_back('_');
@@ -167,7 +183,7 @@ void import_result(GrowingText& out, const Tape& tape, std::uint32_t result, Imp
   out.append(error ? "ERROR\n"sv : "SUCCESS\n"sv);
   out.append("[ERROR:str]\n"sv);
   if (message != 0 && tape.is_string(message)) {
-    out.append(tape.text(message));
+    text::append_one_line(out, tape.text(message));
     out.push_back('\n');
   }
   out.push_back('\n');

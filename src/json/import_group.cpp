@@ -9,6 +9,7 @@
 #include "json/import_nested.h"
 #include "json_codec/tape_members.h"
 #include "json_codec/tape_writer.h"
+#include "serializer/cells.h"
 
 namespace quorvil::json {
 
@@ -47,7 +48,7 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
 
   // Each parent record copies the whole envelope: ask for the room first.
   std::size_t cost = scalars.cost() + 24;
-  if (has_skip) cost -= std::max<std::size_t>(scalars.cell(skipped).size(), 1) + 1;
+  if (has_skip) cost -= serializer::cell_size(scalars.cell(skipped), false) + 1;
   if (!registry.affordable(cost)) return 0;
 
   ImportRegistry::Label& parent = registry.at(parent_label);
@@ -94,7 +95,8 @@ RootScalars::RootScalars(const Tape& tape, const std::uint32_t* keys, std::size_
     append_cell_text(text_, tape, value, scratch);
     ends_.push_back(text_.size());
     lengths_.push_back(text_.size() - start);
-    cost_ += std::max<std::size_t>(text_.size() - start, 1) + 1;
+    // Never the first cell of the parent record: its ID is.
+    cost_ += serializer::cell_size(cell(keys_.size() - 1), false) + 1;
   }
 }
 

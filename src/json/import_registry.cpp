@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "serializer/cells.h"
+
 namespace quorvil::json {
 
 namespace {
@@ -129,12 +131,20 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
 
 void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t first, std::size_t count,
                              const std::uint32_t* where, std::size_t* offsets) {
-  std::size_t text_bytes = 0;
+  // The cell under the first field opens the row's line.
+  const std::size_t opening =
+      where == nullptr ? 0 : static_cast<std::size_t>(std::find(where, where + count, 0u) - where);
+  std::size_t text_bytes = 0;  // as written: a cell the parser would misread is a literal
+  std::size_t raw_bytes = 0;
   std::size_t empty = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t size = cells.cell(first + i).size();
-    text_bytes += size;
-    empty += size == 0 ? 1 : 0;
+    const std::string_view cell = cells.cell(first + i);
+    raw_bytes += cell.size();
+    if (cell.empty()) {
+      ++empty;
+    } else {
+      text_bytes += serializer::cell_size(cell, i == opening);
+    }
   }
   const std::size_t width = label.fields.size();
   charge(row_cost(count, text_bytes, empty, width));
@@ -147,13 +157,18 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   GrowingText& text = label.text;
   char* out = text.room(text_bytes + 2 * written + 1);
   char* const base = text.data();
+  // A literal is longer than its text: when the sizes agree, every cell is
+  // copied as it is.
+  const bool as_is = text_bytes == raw_bytes;
   auto write_cell = [&](std::size_t i) {
     const std::string_view cell = cells.cell(first + i);
     if (offsets != nullptr) offsets[i] = static_cast<std::size_t>(out - base);
     if (cell.empty()) {
       *out++ = '_';
-    } else {
+    } else if (as_is) {
       out = put(out, cell);
+    } else {
+      out = serializer::write_cell(out, cell, i == opening);
     }
   };
   if (where == nullptr) {

@@ -81,6 +81,19 @@ void append_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+std::size_t escaped_size(std::string_view text) noexcept {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  std::size_t size = text.size();
+  for (;;) {
+    const char* hit = next_escape(p, end);
+    if (hit == end) return size;
+    // "\x" adds one byte, "\u00XX" five.
+    size += kEscape[static_cast<unsigned char>(*hit)] == 'u' ? 5 : 1;
+    p = hit + 1;
+  }
+}
+
 char* write_escaped(char* out, std::string_view text) noexcept {
   const char* p = text.data();
   const char* end = p + text.size();

@@ -21,6 +21,9 @@ void append_string(std::string& out, std::string_view text);
 // written as \u00XX, and the quotes).
 constexpr std::size_t max_string_size(std::size_t size) noexcept { return 6 * size + 2; }
 
+// The size of the escaped text without the quotes.
+std::size_t escaped_size(std::string_view text) noexcept;
+
 // Writes the escaped text without the quotes at `out`, which must have room
 // for 6 * text.size() bytes. Escaping is per byte, so a text may be written
 // in pieces cut anywhere.

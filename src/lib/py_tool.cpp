@@ -39,31 +39,6 @@ bool read_name(PyObject* func, std::string& out) {
   return append_utf8(out, name.get());
 }
 
-// The description line ends at the first line break, so a documentation
-// string that has any becomes one line: its lines trimmed as the parser trims
-// lines, the empty ones left out, the rest joined with single spaces. Cutting
-// at every CR and every LF cuts CR LF too: the empty piece between them goes.
-// A documentation string without a line break is kept exactly.
-void append_one_line(std::string& out, std::string_view doc) {
-  constexpr std::string_view kBreaks = "\r\n";
-  if (doc.find_first_of(kBreaks) == std::string_view::npos) {
-    out.append(doc);
-    return;
-  }
-  bool first = true;
-  for (;;) {
-    const std::size_t stop = doc.find_first_of(kBreaks);
-    const std::string_view line = text::trim(doc.substr(0, stop));
-    if (!line.empty()) {
-      if (!first) out.push_back(' ');
-      out.append(line);
-      first = false;
-    }
-    if (stop == std::string_view::npos) return;
-    doc.remove_prefix(stop + 1);
-  }
-}
-
 // A __doc__ that cannot be read, or None, gives the default description.
 bool read_description(PyObject* func, std::string& out) {
   Ref doc = Ref::steal(PyObject_GetAttrString(func, "__doc__"));
@@ -75,7 +50,9 @@ bool read_description(PyObject* func, std::string& out) {
   if (!PyUnicode_Check(doc.get())) return fail_wrong_kind(doc.get(), "PyString");
   std::string_view text;
   if (!utf8_view(doc.get(), text)) return false;
-  append_one_line(out, text);
+  // The description line ends at the first line break: a documentation
+  // string that has any becomes one line.
+  text::append_one_line(out, text);
   return true;
 }
 

@@ -6,6 +6,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/text.h"
+#include "serializer/cells.h"
+
 namespace quorvil::serializer {
 
 namespace {
@@ -29,13 +32,17 @@ std::size_t params_size(const std::vector<ast::FunctionParam>& params, bool with
   return n;
 }
 
-// One line per record: cells joined with "|", "_" for an empty cell.
+// One line per record: cells joined with "|", each as cells.h writes it.
 std::size_t records_size(const std::vector<ast::Record>& records) {
   std::size_t n = 0;
   for (const auto& record : records) {
     n += record.size();  // the separators plus the line feed
     if (record.empty()) ++n;
-    for (const auto& cell : record) n += cell.empty() ? 1 : cell.size();
+    bool first = true;
+    for (const auto& cell : record) {
+      n += cell_size(cell, first);
+      first = false;
+    }
   }
   return n;
 }
@@ -54,7 +61,7 @@ std::size_t size_of(const ast::DataBlock& b) {
 std::size_t size_of(const ast::FunctionsBlock& b) {
   std::size_t n = "[FUNCTIONS]\n"sv.size();
   for (const auto& f : b.functions) {
-    n += "[]\nDESC[]\nIN[]\nOUT[]\n\n"sv.size() + f.name.size() + f.description.size() +
+    n += "[]\nDESC[]\nIN[]\nOUT[]\n\n"sv.size() + f.name.size() + text::one_line_size(f.description) +
          params_size(f.inputs, true) + params_size(f.outputs, true);
   }
   return n;
@@ -62,7 +69,7 @@ std::size_t size_of(const ast::FunctionsBlock& b) {
 
 std::size_t size_of(const ast::CallBlock& b) {
   std::size_t n = "[CALL]\n[]\n"sv.size() + b.function_name.size();
-  for (const auto& [key, value] : b.arguments) n += key.size() + value.size() + 2;
+  for (const auto& [key, value] : b.arguments) n += key.size() + value_size(value) + 2;
   return n;
 }
 
@@ -70,7 +77,7 @@ std::size_t size_of(const ast::ResultBlock& b) {
   std::size_t n = "[RESULT]\n[]\n[STATUS:str]\n[ERROR:str]\n"sv.size() +
                   params_size(b.output_schema, false) + records_size(b.records);
   n += b.status == ast::ResultStatus::Success ? "SUCCESS\n"sv.size() : "ERROR\n"sv.size();
-  if (b.error_message) n += b.error_message->size() + 1;
+  if (b.error_message) n += text::one_line_size(*b.error_message) + 1;
   return n;
 }
 
@@ -89,17 +96,28 @@ void append_params(std::string& out, const std::vector<ast::FunctionParam>& para
   }
 }
 
+// Writes `size` bytes at the end of `out` with `write_at` (a writer of
+// cells.h), for the rare text that is not copied as it is.
+template <class Write>
+void append_written(std::string& out, std::size_t size, Write write_at) {
+  const std::size_t at = out.size();
+  out.resize(at + size);
+  write_at(out.data() + at);
+}
+
 void append_records(std::string& out, const std::vector<ast::Record>& records) {
   for (const auto& record : records) {
     bool first = true;
     for (const auto& cell : record) {
       if (!first) out.push_back('|');
-      first = false;
       if (cell.empty()) {
         out.push_back('_');
-      } else {
+      } else if (!needs_literal(cell, first)) {
         out.append(cell);
+      } else {
+        append_written(out, literal_size(cell), [&cell](char* at) { write_literal(at, cell); });
       }
+      first = false;
     }
     out.push_back('\n');
   }
@@ -131,7 +149,7 @@ void write(std::string& out, const ast::FunctionsBlock& b) {
     out.push_back('[');
     out.append(f.name);
     out.append("]\nDESC["sv);
-    out.append(f.description);
+    text::append_one_line(out, f.description);
     out.append("]\nIN["sv);
     append_params(out, f.inputs, true);
     out.append("]\nOUT["sv);
@@ -148,7 +166,7 @@ void write(std::string& out, const ast::CallBlock& b) {
   for (const auto& [key, value] : b.arguments) {
     out.append(key);
     out.push_back(':');
-    out.append(value);
+    append_written(out, value_size(value), [&value](char* at) { write_value(at, value); });
     out.push_back('\n');
   }
 }
@@ -163,7 +181,7 @@ void write(std::string& out, const ast::ResultBlock& b) {
   out.append(b.status == ast::ResultStatus::Success ? "SUCCESS\n"sv : "ERROR\n"sv);
   out.append("[ERROR:str]\n"sv);
   if (b.error_message) {
-    out.append(*b.error_message);
+    text::append_one_line(out, *b.error_message);
     out.push_back('\n');
   }
 }

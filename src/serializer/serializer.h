@@ -1,6 +1,9 @@
 #pragma once
 // Writes one message as text in the notation, in canonical form. Never fails
-// and never validates: every string is written unchanged.
+// and never validates. Strings are written unchanged, except where the
+// parser would read them back as other structure: record cells and argument
+// values as cells.h says, a description or an error message holding line
+// breaks made one line (core/text.h).
 
 #include <span>
 #include <string>

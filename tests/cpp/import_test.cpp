@@ -97,10 +97,11 @@ TEST(Import, ResultRecords) {
        R"({"result":{"data":[{"o":null,"n":null},{"o":null},{"o":{"v":1},"n":null}]}})",
        "[RESULT]\n[n:str|o:@o.ID]\nnull|null\n_|null\nnull|1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"
        "[SCHEMA:o]\nID:int|v:int\n\n[DATA]\n1|1\n\n"},
+      // The empty array opens the line: a literal, so that it is no header.
       {"column types: int, float, str for bool, null and plain arrays",
        R"({"result":{"data":[{"i":-7,"u":18446744073709551615,"f":2.0,"t":true,"n":null,"e":[],"p":[1,"x"]}]}})",
        "[RESULT]\n[e:str|f:float|i:int|n:str|p:str|t:str|u:int]\n"
-       "[]|2.0|-7|null|[1,\"x\"]|true|18446744073709551615\n"
+       "\"[]\"|2.0|-7|null|[1,\"x\"]|true|18446744073709551615\n"
        "[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
       {"nested object becomes a record of its own",
        R"({"result":{"data":[{"owner":{"name":"Ann"}}]}})",

@@ -10,6 +10,7 @@
 
 #include "oracle/tree_import_cell.h"
 #include "oracle/tree_import_nested.h"
+#include "serializer/cells.h"
 
 namespace quorvil::json::oracle {
 
@@ -62,7 +63,7 @@ std::optional<std::string> make_parent_record(std::string_view parent_label,
 
   // Each parent record copies the whole envelope: ask for the room first.
   std::size_t cost = scalars.cost + 24;
-  if (has_skip) cost -= std::max<std::size_t>(scalars.cells[skipped].size(), 1) + 1;
+  if (has_skip) cost -= serializer::cell_size(scalars.cells[skipped], false) + 1;
   if (!registry.affordable(cost)) return std::nullopt;
 
   std::vector<FieldSpec>& fields = registry.field_stack();
@@ -110,7 +111,7 @@ RootScalars::RootScalars(const Object& root) {
     if (member.value.is_array() || member.value.is_object()) continue;
     members.push_back(&member);
     cells.push_back(cell_text(member.value));
-    cost += std::max<std::size_t>(cells.back().size(), 1) + 1;
+    cost += serializer::cell_size(cells.back(), false) + 1;
   }
 }
 

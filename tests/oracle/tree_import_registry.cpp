@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "serializer/cells.h"
+
 namespace quorvil::json::oracle {
 
 namespace {
@@ -34,7 +36,7 @@ ImportRegistry::Label& ImportRegistry::at(std::string_view label) {
 
 std::size_t ImportRegistry::row_cost(const ast::Record& cells, std::size_t width) {
   std::size_t cost = width > cells.size() ? (width - cells.size()) * kEmptyCellCost : 0;
-  for (const std::string& cell : cells) cost += std::max<std::size_t>(cell.size(), 1) + 1;
+  for (std::size_t i = 0; i < cells.size(); ++i) cost += serializer::cell_size(cells[i], i == 0) + 1;
   return cost;
 }
 
@@ -99,13 +101,15 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields,
 }
 
 void ImportRegistry::add_row(Label& label, ast::Record row, std::span<const std::uint32_t> where) {
-  charge(row_cost(row, label.fields.size()));
   if (where.empty()) {
+    charge(row_cost(row, label.fields.size()));
     label.rows.push_back(std::move(row));
     return;
   }
+  // Placed first: the cell under the first field is the one that opens the line.
   ast::Record placed(label.fields.size());
   for (std::size_t i = 0; i < row.size(); ++i) placed[where[i]] = std::move(row[i]);
+  charge(row_cost(placed, label.fields.size()));
   label.rows.push_back(std::move(placed));
 }
 

@@ -1,0 +1,101 @@
+#include "serializer/cells.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "json_codec/writer.h"
+
+namespace quorvil::serializer {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+constexpr std::uint64_t has_zero_byte(std::uint64_t v) noexcept { return (v - kOnes) & ~v & kHighs; }
+
+// Does any of the eight bytes end a line or a cell: LF, CR or "|"?
+constexpr bool word_splits(std::uint64_t w) noexcept {
+  return (has_zero_byte(w ^ (kOnes * '\n')) | has_zero_byte(w ^ (kOnes * '\r')) |
+          has_zero_byte(w ^ (kOnes * '|'))) != 0;
+}
+
+constexpr bool byte_splits(char c) noexcept { return c == '\n' || c == '\r' || c == '|'; }
+
+// Most cells hold none of them: whole words are tested.
+bool holds_splitter(std::string_view text) noexcept {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word_splits(word)) break;
+    p += 8;
+  }
+  for (; p != end; ++p) {
+    if (byte_splits(*p)) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kEscapedBar = "\\u007c"sv;
+
+}  // namespace
+
+bool needs_literal(std::string_view cell, bool first) noexcept {
+  if (cell.empty()) return false;
+  const char lead = cell.front();
+  if (text::is_plain_byte(lead)) {
+    if (lead == '[' && first) return true;
+    if (lead == '_' && cell.size() == 1) return true;
+  } else {
+    const std::string_view rest = text::trim_leading(cell);
+    if (rest.empty() || (first && rest.front() == '[')) return true;
+  }
+  return holds_splitter(cell);
+}
+
+std::size_t literal_size(std::string_view text) noexcept {
+  std::size_t size = 2;
+  for (;;) {
+    const std::size_t bar = text.find('|');
+    size += json::escaped_size(text.substr(0, bar));
+    if (bar == std::string_view::npos) return size;
+    size += kEscapedBar.size();
+    text.remove_prefix(bar + 1);
+  }
+}
+
+char* write_literal(char* out, std::string_view text) noexcept {
+  *out++ = '"';
+  for (;;) {
+    const std::size_t bar = text.find('|');
+    out = json::write_escaped(out, text.substr(0, bar));
+    if (bar == std::string_view::npos) break;
+    std::memcpy(out, kEscapedBar.data(), kEscapedBar.size());
+    out += kEscapedBar.size();
+    text.remove_prefix(bar + 1);
+  }
+  *out++ = '"';
+  return out;
+}
+
+char* write_cell(char* out, std::string_view cell, bool first) noexcept {
+  if (cell.empty()) {
+    *out++ = '_';
+    return out;
+  }
+  if (needs_literal(cell, first)) return write_literal(out, cell);
+  std::memcpy(out, cell.data(), cell.size());
+  return out + cell.size();
+}
+
+char* write_value(char* out, std::string_view value) noexcept {
+  if (text::has_line_break(value)) return write_literal(out, value);
+  if (!value.empty()) std::memcpy(out, value.data(), value.size());
+  return out + value.size();
+}
+
+}  // namespace quorvil::serializer
