@@ -1,6 +1,6 @@
 // Properties of the import on real-world and generated documents: no crash,
 // one schema per label right before its records, every row as long as its
-// schema, IDs that resolve, and text that parses back to the same messages.
+// schema, IDs that resolve, and text that parses back, every cell to itself.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "core/text.h"
 #include "import_test_support.h"
+#include "json/export.h"
 #include "json_codec/writer.h"
 #include "parser/parser.h"
 
@@ -28,12 +30,9 @@ std::string read_file(const fs::path& path) {
   return buffer.str();
 }
 
-// A cell or name that the notation carries unchanged.
+// A name that the notation carries unchanged.
 bool clean(std::string_view s) {
-  if (s == "_") return false;
-  for (char c : s) {
-    if (c == '|' || c == '\n' || c == '\r') return false;
-  }
+  if (s == "_" || s.find_first_of("|\n\r") != std::string_view::npos) return false;
   if (s.empty()) return true;
   auto edge = [](unsigned char c) { return c <= ' ' || c >= 0x80; };
   return !edge(s.front()) && !edge(s.back());
@@ -76,28 +75,48 @@ bool uniform(const Pair& pair) {
   return true;
 }
 
-bool pair_clean(const Pair& pair) {
-  if (!clean_name(pair.schema->label) || pair.schema->label.find(']') != std::string::npos)
-    return false;
+// Labels and field names are written as they are: these stay within what
+// the notation reads back. Cells have no such limit.
+bool names_clean(const Pair& pair) {
+  if (!clean_name(pair.schema->label) || pair.schema->label.find(']') != std::string::npos) return false;
   for (const auto& field : pair.schema->fields) {
     if (!clean(field.name) || field.name.find(':') != std::string::npos) return false;
     if (!clean_name(field.field_type.label) || !clean_name(field.field_type.field)) return false;
   }
-  for (const auto& row : pair.data->records) {
-    if (row.empty() || row.front().starts_with("[")) return false;
-    for (const auto& cell : row) {
-      if (!clean(cell)) return false;
-    }
-  }
   return true;
 }
 
-// Schema and data of one label read back as the same two messages.
+// A cell reads back as itself (trimmed, as the parser trims cells), or as a
+// JSON string literal that the export reads back to it; one holding a line
+// break or "|" always as such a literal.
+void expect_cells_read_back(const std::vector<ast::Record>& written, const std::vector<ast::Record>& read) {
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t r = 0; r < written.size(); ++r) {
+    ASSERT_EQ(read[r].size(), written[r].size()) << "row " << r;
+    for (std::size_t c = 0; c < written[r].size(); ++c) {
+      const std::string& cell = written[r][c];
+      const std::string& back = read[r][c];
+      const bool literal = json::parse_value_string(back) == json::Value(cell);
+      if (cell.find_first_of("|\n\r") != std::string::npos) {
+        EXPECT_TRUE(literal) << "written " << json::to_text(json::Value(cell)) << ", read " << back;
+      } else {
+        EXPECT_TRUE(literal || back == text::trim(cell) || (back.empty() && text::trim(cell) == "_"))
+            << "written " << json::to_text(json::Value(cell)) << ", read " << back;
+      }
+    }
+  }
+}
+
+// Schema and data of one label read back: the same schema, the cells as
+// expect_cells_read_back says.
 void expect_pair_parses_back(const Pair& pair) {
   std::vector<ast::AgentMessage> two{*pair.schema, *pair.data};
   auto parsed = parser::parse(messages_text(two));
   ASSERT_TRUE(parsed.ok()) << pair.schema->label;
-  EXPECT_EQ(parsed.value(), two) << pair.schema->label;
+  ASSERT_EQ(parsed.value().size(), 2u) << pair.schema->label;
+  EXPECT_EQ(parsed.value()[0], two[0]) << pair.schema->label;
+  SCOPED_TRACE(pair.schema->label);
+  expect_cells_read_back(pair.data->records, std::get<ast::DataBlock>(parsed.value()[1]).records);
 }
 
 // Every reference cell names a record of its label, every parent link cell a
@@ -131,8 +150,8 @@ void expect_ids_resolve(const std::vector<Pair>& pairs) {
 }
 
 // Imports one document and checks the layout: every row fits its schema,
-// and labels that carry nothing the notation changes read back. Returns how
-// many labels were read back.
+// and the text reads back wherever labels and field names allow, whatever
+// the cells hold. Returns how many labels were read back.
 std::size_t check_document(const json::Value& document) {
   auto messages = import_messages(document);
   if (messages.empty()) return 0;
@@ -142,17 +161,20 @@ std::size_t check_document(const json::Value& document) {
   std::size_t checked = 0;
   for (const Pair& pair : pairs) {
     EXPECT_TRUE(uniform(pair)) << "a row does not fit the schema of " << pair.schema->label;
-    if (pair_clean(pair)) {
+    if (names_clean(pair)) {
       expect_pair_parses_back(pair);
       ++checked;
     }
   }
-  // The text as a whole parses back when every label does.
-  bool all = std::all_of(pairs.begin(), pairs.end(), [](const Pair& p) { return pair_clean(p); });
-  if (all && first == 0) {
-    auto parsed = parser::parse(messages_text(messages));
-    EXPECT_TRUE(parsed.ok());
-    if (parsed) EXPECT_EQ(parsed.value(), messages);
+  // The text as a whole parses into as many messages, and a result's cells
+  // read back.
+  auto parsed = parser::parse(messages_text(messages));
+  EXPECT_TRUE(parsed.ok()) << (parsed ? "" : parsed.error().display());
+  if (!parsed) return checked;
+  EXPECT_EQ(parsed.value().size(), messages.size());
+  if (first == 1 && parsed.value().size() == messages.size()) {
+    expect_cells_read_back(std::get<ast::ResultBlock>(messages[0]).records,
+                           std::get<ast::ResultBlock>(parsed.value()[0]).records);
   }
   return checked;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/text.h"
+#include "json/export.h"
+#include "json_codec/writer.h"
 #include "message_test_support.h"
 #include "parser/parser.h"
 #include "serializer/serializer.h"
@@ -217,6 +219,40 @@ class MessageGenerator {
     return r;
   }
 
+  // Any cell, line breaks included, except the kind the notation trims by
+  // design: whitespace at an end of other text.
+  std::string any_cell() {
+    static constexpr std::array<std::string_view, 15> kPieces = {
+        "a", "7", " ", "\t", "\xC2\xA0", "\n", "\r", "|", "[", "]", "_", "\"", "\\", "\xC3\xA9", "\x01"};
+    for (;;) {
+      std::string s;
+      int n = between(0, 5);
+      for (int i = 0; i < n; ++i) s.append(kPieces[static_cast<std::size_t>(between(0, kPieces.size() - 1))]);
+      if (has_any(s, "|\r\n") || text::trim(s).empty() || trimmed(s)) return s;
+    }
+  }
+
+ public:
+  // A schema and its data, then a result, their records made of any cells.
+  Messages blocks_of_any_cells() {
+    const auto width = static_cast<std::size_t>(between(1, 4));
+    SchemaBlock schema{0, "S", {}};
+    ResultBlock result{{}, {}, ResultStatus::Success, std::nullopt};
+    for (std::size_t i = 0; i < width; ++i) {
+      schema.fields.push_back(SchemaField{"f" + std::to_string(i), DslType::of(TypeKind::Str)});
+      result.output_schema.push_back(FunctionParam{"f" + std::to_string(i), DslType::of(TypeKind::Str), false});
+    }
+    DataBlock data{"S", {}};
+    for (auto* records : {&data.records, &result.records}) {
+      records->resize(static_cast<std::size_t>(between(1, 3)));
+      for (auto& record : *records) {
+        for (std::size_t i = 0; i < width; ++i) record.push_back(any_cell());
+      }
+    }
+    return {schema, data, result};
+  }
+
+ private:
   std::mt19937 rng_;
 };
 
@@ -231,6 +267,34 @@ TEST(SerializerRoundTrip, GeneratedMessagesReadBackEqualAndRewriteTheSameText) {
                                             << text << "\nwritten: " << messages_json(messages)
                                             << "\nread:    " << messages_json(parsed.value());
     ASSERT_EQ(messages_text(parsed.value()), text) << "case " << i;
+  }
+}
+
+// Records keep their shape whatever their cells hold: each cell reads back
+// as itself, or as a JSON string literal that the export reads back to it.
+TEST(SerializerRoundTrip, AnyCellReadsBackAsItselfOrAsALiteralOfIt) {
+  MessageGenerator generate(20261216);
+  for (int i = 0; i < 2000; ++i) {
+    const Messages messages = generate.blocks_of_any_cells();
+    const std::string text = messages_text(messages);
+    auto parsed = parser::parse(text);
+    ASSERT_TRUE(parsed.ok()) << "case " << i << ": " << parsed.error().display() << "\n" << text;
+    ASSERT_EQ(messages_text(parsed.value()), text) << "case " << i;
+    ASSERT_EQ(parsed.value().size(), messages.size()) << text;
+    for (std::size_t m = 1; m < messages.size(); ++m) {
+      const auto& written = m == 1 ? std::get<DataBlock>(messages[m]).records : std::get<ResultBlock>(messages[m]).records;
+      const auto& read = m == 1 ? std::get<DataBlock>(parsed.value()[m]).records
+                                : std::get<ResultBlock>(parsed.value()[m]).records;
+      ASSERT_EQ(read.size(), written.size()) << text;
+      for (std::size_t r = 0; r < written.size(); ++r) {
+        ASSERT_EQ(read[r].size(), written[r].size()) << text;
+        for (std::size_t c = 0; c < written[r].size(); ++c) {
+          const std::string& cell = written[r][c];
+          EXPECT_TRUE(read[r][c] == cell || json::parse_value_string(read[r][c]) == json::Value(cell))
+              << "written " << json::to_text(json::Value(cell)) << ", read " << read[r][c];
+        }
+      }
+    }
   }
 }
 

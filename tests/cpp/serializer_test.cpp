@@ -34,6 +34,15 @@ std::vector<Case> cases() {
       {"record without cells", data(std::nullopt, {{}, {"a"}}), "[DATA]\n\na\n"},
       {"cells written unchanged", data(std::nullopt, {{" a ", "a_", "\xC3\xA9", "x["}}),
        "[DATA]\n a |a_|\xC3\xA9|x[\n"},
+      // Cells the parser would read back as other structure are JSON string
+      // literals, "|" as \u007c; "[" matters only where it opens the line.
+      {"cells written as literals",
+       data(std::nullopt, {{"a|b", "line\nfeed", "cr\rx", "_", " \t", "\xC2\xA0"},
+                           {"[x", "[x", "q\"|\\"},
+                           {" \xE3\x80\x80[y", "\xC3\xA9|\x01"}}),
+       "[DATA]\n\"a\\u007cb\"|\"line\\nfeed\"|\"cr\\rx\"|\"_\"|\" \\t\"|\"\xC2\xA0\"\n"
+       "\"[x\"|[x|\"q\\\"\\u007c\\\\\"\n"
+       "\" \xE3\x80\x80[y\"|\"\xC3\xA9\\u007c\\u0001\"\n"},
       {"functions",
        FunctionsBlock{{FunctionDef{"get_weather",
                                    "Current weather for a city",
@@ -52,6 +61,9 @@ std::vector<Case> cases() {
       {"no functions", FunctionsBlock{}, "[FUNCTIONS]\n"},
       {"call", CallBlock{"get", {{"city", "Paris"}, {"city", "a:b"}}},
        "[CALL]\n[get]\ncity:Paris\ncity:a:b\n"},
+      // A value is the rest of its line: only a line break makes it a literal.
+      {"argument values with a line break", CallBlock{"f", {{"body", "a\r\nb"}, {"q", "x|y"}}},
+       "[CALL]\n[f]\nbody:\"a\\r\\nb\"\nq:x|y\n"},
       {"call without arguments", CallBlock{"ping", {}}, "[CALL]\n[ping]\n"},
       {"empty argument", CallBlock{"f", {{"", ""}}}, "[CALL]\n[f]\n:\n"},
       {"result",
@@ -60,6 +72,15 @@ std::vector<Case> cases() {
                    ResultStatus::Success,
                    std::nullopt},
        "[RESULT]\n[t:float|city:@City.id]\n21.5|_\n3|x\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n"},
+      {"result opening a row with an array",
+       ResultBlock{{param("tags", kStr), param("n", kInt)}, {{"[1,2]", "[3]"}}, ResultStatus::Success, std::nullopt},
+       "[RESULT]\n[tags:str|n:int]\n\"[1,2]\"|[3]\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n"},
+      // Descriptions and error messages with line breaks become one line.
+      {"description and error message on one line",
+       FunctionsBlock{{FunctionDef{"f", "Add one.\r\n   More.\n\n", {}, {}}}},
+       "[FUNCTIONS]\n[f]\nDESC[Add one. More.]\nIN[]\nOUT[]\n\n"},
+      {"error message on one line", ResultBlock{{}, {}, ResultStatus::Error, " bad\n\r thing "},
+       "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\nbad thing\n"},
       {"failed result", ResultBlock{{}, {}, ResultStatus::Error, "City not found"},
        "[RESULT]\n[]\n[STATUS:str]\nERROR\n[ERROR:str]\nCity not found\n"},
       {"present but empty error message", ResultBlock{{}, {}, ResultStatus::Error, ""},

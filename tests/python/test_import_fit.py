@@ -1,6 +1,6 @@
 """from_json on documents whose records of one label differ, on real
 documents, and past the output budget: both faces give the same text, and
-that text parses back."""
+that text parses back, strings with line breaks and "|" included."""
 
 import json
 import pathlib
@@ -37,9 +37,10 @@ def strings(value):
         yield value
 
 
-def reads_back(document):
-    """Line breaks and "|" inside strings are what the notation cannot carry."""
-    return not any("\n" in s or "\r" in s or "|" in s for s in strings(document))
+def literal(s):
+    """A cell the notation would misread, as it is written: a JSON string
+    literal with every "|" as \\u007c."""
+    return json.dumps(s, ensure_ascii=False).replace("|", "\\u007c")
 
 
 FITTING = [
@@ -188,8 +189,13 @@ def test_real_documents_agree_on_both_faces_and_parse_back(cface, path):
         raw = json.dumps(document)
     text = quorvil.from_json(document)
     assert text == cface.call("quorvil_from_json", raw)
-    if reads_back(document):
-        assert len(quorvil.parse(text)) == len(cface.parse(text)) == text.count("[SCHEMA:") * 2
+    messages = text.count("[SCHEMA:") * 2 + text.startswith(("[RESULT]", "[CALL]"))
+    assert len(quorvil.parse(text)) == len(cface.parse(text)) == messages
+    # Every string with a line break or "|" that the text carries as a cell
+    # comes back exactly.
+    carried = {s for s in strings(document) if ("|" in s or "\n" in s or "\r" in s) and literal(s) in text}
+    assert carried <= set(strings(quorvil.to_json(text)))
+    assert carried <= set(strings(cface.to_json(text)))
 
 
 def test_notation_far_larger_than_the_document_is_refused(cface):

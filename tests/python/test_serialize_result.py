@@ -141,9 +141,10 @@ class Point:
         ("héllo ✓", "héllo ✓"),
         (None, "None"),
         ({"a": 1, "b": [1, 2]}, '{"a": 1, "b": [1, 2]}'),
-        ([1, "x", None], '[1, "x", null]'),
+        # A list's JSON text opens the row: written as a string literal.
+        ([1, "x", None], r'"[1, \"x\", null]"'),
         (DictSub(k="v"), '{"k": "v"}'),
-        (ListSub([1]), "[1]"),
+        (ListSub([1]), '"[1]"'),
         ((1, 2), "(1, 2)"),
         ({1}, "{1}"),
         (Text(), "custom text"),
