@@ -3,8 +3,9 @@
 // (tests/oracle): both readers accept the same texts, and both imports fail
 // at the same budget or write the same notation. The import fails only past
 // its output budget; every record fits its label's schema, and when the
-// messages keep to the read-back limits, their text must parse back to the
-// same messages.
+// labels and names keep to the read-back limits (cells have none), the text
+// parses back to the same messages, a cell written as a literal to that
+// literal, and is its own canonical form.
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parsed = parser::parse(dsl);
   if (fuzz::keeps_read_back_limits(messages)) {
     fuzz::check(parsed.ok(), "imported messages within the limits do not parse back", dsl);
-    fuzz::check(parsed.value() == messages, "imported messages parse back to other messages", dsl);
+    fuzz::check(fuzz::reads_back(messages, parsed.value()), "imported messages parse back to other messages", dsl);
+    fuzz::check(fuzz::join_dsl(parsed.value()) == dsl, "imported text is not canonical", dsl);
     return 0;
   }
   // Beyond the limits cells split and lines move; once what the text reads

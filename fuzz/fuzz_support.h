@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "ast/message.h"
 #include "core/text.h"
+#include "json/export.h"
+#include "json_codec/value.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::fuzz {
@@ -86,12 +89,14 @@ class ReadBackLimits {
     return true;
   }
 
+  // A cell that the serializer would misread is written as a literal; one
+  // written as it is loses only whitespace at an end of other text.
   static bool cell_ok(std::string_view cell) {
-    return one_line(cell) && cell.find('|') == std::string_view::npos && trimmed(cell) && cell != "_";
+    return cell.find_first_of("|\r\n") != std::string_view::npos || text::trim(cell).empty() || trimmed(cell);
   }
 
   static bool record_ok(const ast::Record& record) {
-    if (record.empty() || starts_with(record.front(), "[")) return false;
+    if (record.empty()) return false;
     for (const auto& cell : record) {
       if (!cell_ok(cell)) return false;
     }
@@ -143,11 +148,12 @@ class ReadBackLimits {
   static bool keeps_block(const ast::CallBlock& b) {
     if (!bracket_name_ok(b.function_name)) return false;
     for (const auto& [key, value] : b.arguments) {
-      if (!one_line(key) || !one_line(value)) return false;
+      if (!one_line(key)) return false;
       if (key.find(':') != std::string::npos || text::leading_space_length(key) != 0 || starts_with(key, "[")) {
         return false;
       }
-      if (text::trailing_space_length(value) != 0) return false;
+      // A value with a line break is a literal.
+      if (one_line(value) && text::trailing_space_length(value) != 0) return false;
     }
     return true;
   }
@@ -171,6 +177,68 @@ class ReadBackLimits {
 
 inline bool keeps_read_back_limits(const std::vector<ast::AgentMessage>& messages) {
   return ReadBackLimits().keeps(messages);
+}
+
+// Whether `read` is what parsing the text of `written` must give when the
+// messages keep the limits above: the same messages, except that a cell or
+// an argument value written as a literal reads back as that literal, which
+// parse_value_string reads back to the original string.
+class ReadBack {
+ public:
+  static bool same(const std::vector<ast::AgentMessage>& written, const std::vector<ast::AgentMessage>& read) {
+    if (written.size() != read.size()) return false;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (written[i].index() != read[i].index()) return false;
+      const bool same_block =
+          std::visit([&](const auto& block) { return same_as(block, read[i]); }, written[i]);
+      if (!same_block) return false;
+    }
+    return true;
+  }
+
+ private:
+  static bool same_string(const std::string& written, const std::string& read) {
+    return read == written || json::parse_value_string(read) == json::Value(written);
+  }
+
+  static bool same_records(const std::vector<ast::Record>& written, const std::vector<ast::Record>& read) {
+    if (written.size() != read.size()) return false;
+    for (std::size_t r = 0; r < written.size(); ++r) {
+      if (written[r].size() != read[r].size()) return false;
+      for (std::size_t c = 0; c < written[r].size(); ++c) {
+        if (!same_string(written[r][c], read[r][c])) return false;
+      }
+    }
+    return true;
+  }
+
+  template <class Block>
+  static bool same_as(const Block& written, const ast::AgentMessage& message) {
+    const Block& read = std::get<Block>(message);
+    if constexpr (std::is_same_v<Block, ast::DataBlock>) {
+      return written.schema_label == read.schema_label && same_records(written.records, read.records);
+    } else if constexpr (std::is_same_v<Block, ast::ResultBlock>) {
+      return written.output_schema == read.output_schema && written.status == read.status &&
+             written.error_message == read.error_message && same_records(written.records, read.records);
+    } else if constexpr (std::is_same_v<Block, ast::CallBlock>) {
+      if (written.function_name != read.function_name || written.arguments.size() != read.arguments.size()) {
+        return false;
+      }
+      for (std::size_t a = 0; a < written.arguments.size(); ++a) {
+        if (written.arguments[a].first != read.arguments[a].first ||
+            !same_string(written.arguments[a].second, read.arguments[a].second)) {
+          return false;
+        }
+      }
+      return true;
+    } else {
+      return written == read;
+    }
+  }
+};
+
+inline bool reads_back(const std::vector<ast::AgentMessage>& written, const std::vector<ast::AgentMessage>& read) {
+  return ReadBack::same(written, read);
 }
 
 }  // namespace quorvil::fuzz

@@ -1,7 +1,8 @@
 // Text -> parse -> serialize -> parse. The joined canonical text of what the
 // parser read is a fixed point: when the messages keep to the serializer's
-// read-back limits it parses to the very same messages (so writing them again
-// gives the same text).
+// read-back limits it parses to the same messages, except that a cell or a
+// value holding a lone carriage return comes back as the literal it is
+// written as (and writing them again gives the same text).
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto second = parser::parse(canonical);
   if (fuzz::keeps_read_back_limits(first.value())) {
     fuzz::check(second.ok(), "canonical text of parsed messages does not parse", canonical);
-    fuzz::check(second.value() == first.value(), "canonical text parses to other messages", canonical);
+    fuzz::check(fuzz::reads_back(first.value(), second.value()), "canonical text parses to other messages",
+                canonical);
     return 0;
   }
   // Beyond the limits the text may lose or move lines; once what it reads
