@@ -39,8 +39,9 @@ TEST(ExtractNestedData, Rules) {
        R"({"a":-7,"b":18446744073709551615,"c":2.5,"d":1e300,"e":1.0,"f":-0.0,"g":0.000001})",
        "[SCHEMA:N]\nID:int|a:int|b:int|c:float|d:float|e:float|f:float|g:float\n\n"
        "[DATA]\n1|-7|18446744073709551615|2.5|1e+300|1.0|-0.0|1e-6\n\n"},
-      {"strings as they are", "S", R"({"a":"x|y","b":"","c":"line\nbreak","d":"\"q\""})",
-       "[SCHEMA:S]\nID:int|a:str|b:str|c:str|d:str\n\n[DATA]\n1|x|y|_|line\nbreak|\"q\"\n\n"},
+      // Strings as they are, unless the parser would misread them.
+      {"strings as they are or as literals", "S", R"({"a":"x|y","b":"","c":"line\nbreak","d":"\"q\""})",
+       "[SCHEMA:S]\nID:int|a:str|b:str|c:str|d:str\n\n[DATA]\n1|\"x\\u007cy\"|_|\"line\\nbreak\"|\"q\"\n\n"},
       {"empty object", "E", "{}", "[SCHEMA:E]\nID:int\n\n[DATA]\n1\n\n"},
       {"a later record extends its label's schema", "T",
        R"({"a":[{"a":1,"b":2},{"a":3,"b":4,"c":5}]})",
