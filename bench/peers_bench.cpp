@@ -100,8 +100,9 @@ std::optional<DataSet> load(const std::string& name) {
   if (set.notation_parses) {
     set.messages = split_messages(take(parsed));
   } else {
-    // Cells may hold line breaks, which the line notation cannot carry back;
-    // the imported messages still serialize.
+    // Names the notation cannot carry back (a key holding ":" or a line
+    // break) make text that does not parse; the imported messages still
+    // serialize.
     set.messages_from = "the import";
     auto document = quorvil::json::read(set.json);
     if (document) {

@@ -110,8 +110,8 @@ def measure(name, c_face, repeats):
 
     to_json_text = c_face.call("quorvil_to_json", text_bytes)
     if to_json_text is None:
-        # The notation carries no line breaks inside cells; a data set whose
-        # strings hold them gives text that does not parse back.
+        # A data set whose keys the notation cannot carry gives text that
+        # does not parse back.
         return rows, False
 
     # to_json(text) against json.loads of the C face's JSON for the same text.
@@ -159,7 +159,7 @@ def main():
                             "json_seconds": theirs, "c_face_seconds": c_time, "input_bytes": size,
                             "equal": checked})
         if not parses:
-            print(f"{name:<14}(its notation text does not parse back: cells hold line breaks)")
+            print(f"{name:<14}(its notation text does not parse back)")
     print("\nMB/s: input of the quorvil call (JSON text for from_json, notation text otherwise).")
     if args.json:
         pathlib.Path(args.json).write_text(json.dumps({"repeats": args.repeats, "results": results}, indent=1))

@@ -75,7 +75,7 @@ def print_c_table(figures):
                 target = f">= {PARSE_MB_S_TARGET[1]:.0f} MB/s {verdict(mbps, PARSE_MB_S_TARGET[1])}"
             print(f"{data:<13} {operation:<18} {mbps:>8.1f}  {reference:<22} {ref_mbps:>8.1f} {ratio:>7.2f}  {target}")
         if (data, "quorvil_to_json") not in figures:
-            print(f"{data:<13} (parse, to_json: its notation does not parse back; cells hold line breaks)")
+            print(f"{data:<13} (parse, to_json: its notation does not parse back)")
 
 
 def print_python_table(path):
