@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "json/export.h"
 #include "json/export_tree.h"
+#include "json_codec/reader.h"
 
 namespace quorvil::json {
 
@@ -324,6 +326,18 @@ Value convert_cell(ast::TypeKind kind, std::string_view cell) {
   CellValue reading;
   cell_reading(kind, cell, reading);
   return to_value(reading);
+}
+
+bool read_as_key_list(Value& value) {
+  if (value.is_array()) return true;
+  if (!value.is_string()) return false;
+  CellValue reading;
+  value_string_reading(value.as_string(), reading);
+  if (reading.form != CellForm::Json) return false;
+  auto list = read(reading.text, KeyOrder::Sorted);
+  if (!list || !list.value().is_array()) return false;
+  value = std::move(list).value();
+  return true;
 }
 
 Value parse_value_string(std::string_view text) {

@@ -74,6 +74,12 @@ inline void cell_reading(ast::TypeKind kind, std::string_view cell, CellValue& o
 
 Value convert_cell(ast::TypeKind kind, std::string_view cell);
 
+// Whether the value of a reference cell is a list of keys: an array, or a
+// string that itself reads as an array (a list written as a string literal,
+// as a row's first cell beginning with "[" is written), which then replaces
+// the value.
+bool read_as_key_list(Value& value);
+
 // Whether `text` is exactly what write_float writes for the double it reads
 // as: an optional "-", the integer digits without leading zeros, ".", at
 // least one fraction digit and no trailing zero after the first, at most 15

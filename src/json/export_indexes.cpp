@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 #include <string>
+#include <utility>
 
 namespace quorvil::json::exporting {
 
@@ -121,24 +122,24 @@ void link_children(const ExportInput& input, std::vector<LabelIndex>& labels) {
 
 // The keys of a label's record objects in byte order: its layout keys merged
 // with the labels of its child schemas.
-std::vector<PlanEntry> make_plan(const ExportInput& input, const LabelIndex& index) {
+std::vector<PlanEntry> make_plan(const ExportInput& input, const LabelIndex& index, const Layout& layout) {
   std::vector<std::uint32_t> children(index.children.size());
   std::iota(children.begin(), children.end(), 0u);
   auto child_name = [&](std::uint32_t c) { return input.labels[index.children[c].child].name; };
   std::sort(children.begin(), children.end(),
             [&](std::uint32_t a, std::uint32_t b) { return child_name(a) < child_name(b); });
   std::vector<PlanEntry> plan;
-  plan.reserve(index.layout.keys.size() + children.size());
+  plan.reserve(layout.keys.size() + children.size());
   std::size_t k = 0;
   std::size_t c = 0;
-  const auto& keys = index.layout.keys;
+  const auto& keys = layout.keys;
   while (k < keys.size() || c < children.size()) {
     const bool take_key = k < keys.size() && (c == children.size() || keys[k].key <= child_name(children[c]));
     const bool take_child = c < children.size() && (k == keys.size() || child_name(children[c]) <= keys[k].key);
     PlanEntry entry;
     if (take_key) {
       // The last position of a key wins when the record has every position.
-      entry.full = index.layout.slots[keys[k].first_slot + keys[k].slot_count - 1];
+      entry.full = layout.slots[keys[k].first_slot + keys[k].slot_count - 1];
       entry.key = static_cast<std::uint32_t>(k++);
     }
     if (take_child) entry.child = children[c++];
@@ -184,13 +185,24 @@ std::string_view parent_label_of(std::string_view field_name) {
   return rest.substr(0, rest.find('.'));
 }
 
-ExportIndexes::ExportIndexes(const ExportInput& in) : input(in), labels(in.labels.size()) {
-  for (LabelId id = 0; id < labels.size(); ++id) {
-    if (const auto* schema = input.labels[id].schema) labels[id].layout = schema_layout(input, *schema);
-  }
+ExportIndexes::ExportIndexes(const ExportInput& in) : input(in), labels(in.labels.size()), shapes(1) {
   link_children(input, labels);
+  // Every schema block is laid out with the children of its label.
+  auto add_shape = [&](const LabelIndex& index, const ast::SchemaBlock& schema) {
+    Layout layout = schema_layout(input, schema);
+    std::vector<PlanEntry> plan = make_plan(input, index, layout);
+    shapes.push_back(RecordShape{std::move(layout), std::move(plan)});
+    return static_cast<ShapeId>(shapes.size() - 1);
+  };
   for (LabelId id = 0; id < labels.size(); ++id) {
-    if (input.labels[id].schema != nullptr) labels[id].plan = make_plan(input, labels[id]);
+    const InputLabel& info = input.labels[id];
+    LabelIndex& index = labels[id];
+    if (info.schema == nullptr) continue;
+    index.shape = add_shape(index, *info.schema);
+    index.runs.reserve(info.runs.size());
+    for (const SchemaRun& run : info.runs) {
+      index.runs.push_back(ShapeRun{run.first, run.schema == info.schema ? index.shape : add_shape(index, *run.schema)});
+    }
   }
   top_level = choose_top_level(input);
   if (input.last_result != nullptr) result_layout = row_layout(input, input.last_result->output_schema);

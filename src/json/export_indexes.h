@@ -1,10 +1,13 @@
 #pragma once
 // The per-call indexes of the JSON export, built once from its input: per
-// label the layout of its record objects, its child schemas and the order in
-// which an object's keys come out; the top-level labels; the layout of result
-// rows. Nothing built here depends on the walk order of a hash map.
+// schema block that records were read with the layout of their objects and
+// the order in which an object's keys come out; per label its child schemas
+// and which records have which shape; the top-level labels; the layout of
+// result rows. Nothing built here depends on the walk order of a hash map.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -69,23 +72,48 @@ struct PlanEntry {
   Slot full;                    // the key's slot for a record as wide as the layout
 };
 
-struct LabelIndex {
-  Layout layout;  // when there is a schema
-  // Child schemas with records and a link field for this label, each once,
-  // in the order of the children index.
-  std::vector<ChildLink> children;
+// The objects of the records read with one schema block.
+struct RecordShape {
+  Layout layout;
   std::vector<PlanEntry> plan;  // fields and child arrays in key order
+};
+
+using ShapeId = std::uint32_t;
+
+// A stretch of a label's records read with one schema block (SchemaRun).
+struct ShapeRun {
+  std::uint32_t first = 0;
+  ShapeId shape = 0;
+};
+
+struct LabelIndex {
+  ShapeId shape = 0;  // by the label's last schema; shape 0 (empty) without one
+  // Parallel to InputLabel::runs: empty when every record has `shape`.
+  std::vector<ShapeRun> runs;
+  // Child schemas with records and a link field for this label, each once,
+  // in the order of the children index (from each child's last schema).
+  std::vector<ChildLink> children;
 };
 
 struct ExportIndexes {
   explicit ExportIndexes(const ExportInput& input);
 
   const ExportInput& input;
-  std::vector<LabelIndex> labels;  // by LabelId
-  std::vector<LabelId> top_level;  // sorted by label bytes
-  Layout result_layout;            // for the rows of the last result
+  std::vector<LabelIndex> labels;   // by LabelId
+  std::vector<RecordShape> shapes;  // by ShapeId; 0 is the empty shape
+  std::vector<LabelId> top_level;   // sorted by label bytes
+  Layout result_layout;             // for the rows of the last result
 
   std::string_view name(LabelId label) const { return input.labels[label].name; }
+
+  // The shape of record `index` of `label`.
+  ShapeId shape_of(LabelId label, std::uint32_t index) const {
+    const LabelIndex& info = labels[label];
+    if (info.runs.empty()) return info.shape;
+    auto after = std::upper_bound(info.runs.begin(), info.runs.end(), index,
+                                  [](std::uint32_t i, const ShapeRun& run) { return i < run.first; });
+    return after == info.runs.begin() ? info.shape : std::prev(after)->shape;
+  }
 };
 
 // The label a parent link field names: the text after "@" up to the first ".".

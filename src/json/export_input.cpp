@@ -10,7 +10,7 @@ namespace quorvil::json::exporting {
 
 LabelId ExportInput::intern(std::string_view name) {
   auto [it, inserted] = label_ids_.try_emplace(name, static_cast<LabelId>(labels.size()));
-  if (inserted) labels.push_back(InputLabel{name, nullptr, false, 0, 0});
+  if (inserted) labels.push_back(InputLabel{name, nullptr, false, 0, 0, 0, {}});
   return it->second;
 }
 
@@ -19,10 +19,19 @@ void ExportInput::add_schema(const ast::SchemaBlock& schema) {
   any_schema = true;
 }
 
+void ExportInput::begin_data(LabelId label) {
+  InputLabel& info = labels[label];
+  info.in_record_index = true;
+  // An empty data block leaves a run that the next one replaces.
+  if (!info.runs.empty() && info.runs.back().first == info.record_count) info.runs.pop_back();
+  if (info.runs.empty() || info.runs.back().schema != info.schema) info.runs.push_back(SchemaRun{info.record_count, info.schema});
+}
+
 void ExportInput::add_record(LabelId label, Cells record, std::string_view line) {
   std::uint64_t bytes = 0;
   for (std::string_view cell : record) bytes += cell.size();
   labels[label].cell_bytes += bytes;
+  ++labels[label].record_count;
   const auto count = static_cast<std::uint32_t>(record.size());
   if (line.data() != nullptr) {
     if (line.size() > std::numeric_limits<std::uint16_t>::max()) {
@@ -53,6 +62,24 @@ std::string_view ExportInput::first_cell(const RecordRef& record) const {
 
 void ExportInput::set_result(const ast::ResultBlock& result) { last_result = &result; }
 
+namespace {
+
+// Records read before any schema of their label pair with its last one, as
+// do all records when every run has that schema.
+void settle_runs(InputLabel& info) {
+  std::vector<SchemaRun>& runs = info.runs;
+  std::size_t kept = 0;
+  for (SchemaRun run : runs) {
+    if (run.schema == nullptr) run.schema = info.schema;
+    if (kept > 0 && runs[kept - 1].schema == run.schema) continue;
+    runs[kept++] = run;
+  }
+  runs.resize(kept);
+  if (runs.size() == 1 && runs.front().schema == info.schema) runs.clear();
+}
+
+}  // namespace
+
 void ExportInput::finish() {
   // Data blocks of one label usually stand together: then the records are
   // grouped already and only the ranges are set.
@@ -64,7 +91,7 @@ void ExportInput::finish() {
     grouped = !seen[label];
     seen[label] = true;
   }
-  for (const RecordRef& record : records) ++labels[record.label].record_count;
+  for (InputLabel& info : labels) settle_runs(info);
   std::uint32_t next = 0;
   if (grouped) {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -102,7 +129,7 @@ ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages) {
     } else if (const auto* data = std::get_if<ast::DataBlock>(&message)) {
       if (!data->schema_label) continue;
       const LabelId label = input.intern(*data->schema_label);
-      input.labels[label].in_record_index = true;
+      input.begin_data(label);
       for (const auto& record : data->records) {
         views.assign(record.begin(), record.end());
         input.add_record(label, views);
@@ -188,7 +215,7 @@ void ExportCollector::data_begin(const std::string* schema_label) {
     kept_.emplace_back(ast::DataBlock{*schema_label, {}});
     data_label_ = input_.intern(*std::get<ast::DataBlock>(kept_.back()).schema_label);
   }
-  input_.labels[data_label_].in_record_index = true;
+  input_.begin_data(data_label_);
 }
 
 void ExportCollector::data_row(std::string_view line, std::span<const std::string_view> cells) {

@@ -47,6 +47,13 @@ struct RecordRef {
 // Room for the cells of records cut from their lines.
 using CellScratch = std::vector<std::string_view>;
 
+// The schema block a stretch of a label's records was read with: its records
+// from `first` up to the next stretch's first.
+struct SchemaRun {
+  std::uint32_t first = 0;
+  const ast::SchemaBlock* schema = nullptr;
+};
+
 struct InputLabel {
   std::string_view name;
   const ast::SchemaBlock* schema = nullptr;  // the last schema with this label
@@ -54,6 +61,11 @@ struct InputLabel {
   std::uint32_t first_record = 0;            // its records: records[first_record, + record_count)
   std::uint32_t record_count = 0;
   std::uint64_t cell_bytes = 0;              // of all its records, for the work budget
+  // After finish(): empty when every record pairs its cells with the last
+  // schema; otherwise the stretches in record order, the first at 0. A data
+  // block pairs its records with the schema of its label that stood before
+  // it, or with the last one when none did.
+  std::vector<SchemaRun> runs;
 };
 
 class ExportInput {
@@ -96,6 +108,9 @@ class ExportInput {
   // Building. `name` must outlive the input.
   LabelId intern(std::string_view name);
   void add_schema(const ast::SchemaBlock& schema);
+  // A data block of `label` begins: its records pair with the label's schema
+  // as it stands now.
+  void begin_data(LabelId label);
   // A record with its cells stored, or (`line` given) cut again from its line.
   void add_record(LabelId label, Cells cells, std::string_view line = {});
   void set_result(const ast::ResultBlock& result);

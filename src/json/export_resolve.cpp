@@ -15,7 +15,7 @@ Resolution::Resolution(const ExportIndexes& indexes)
     plain_ += info.cell_bytes;
     for (std::uint32_t i = 0; i < info.record_count; ++i) {
       const std::uint32_t cells = input.record(label, i).count;
-      plain_ += shape_cost(index.layout, children, cells);
+      plain_ += shape_cost(indexes.shapes[indexes.shape_of(label, i)].layout, children, cells);
       cells_ += cells;
     }
   }

@@ -5,7 +5,9 @@
 // Records are identified by their first cell; references and parent links
 // are followed through per-call hash tables (first cell -> first record,
 // link cell -> child records in order) built on first use, so a lookup costs
-// the same whatever the table size.
+// the same whatever the table size. A reference cell that names no record
+// and holds a list of keys (export_cells.h) follows each key in turn, as
+// its own reference one level deeper.
 //
 // Followed literally, nesting never ends on a cycle and doubles at every level
 // of a chain in which each record refers twice to the next. Three limits keep
@@ -15,8 +17,9 @@
 //  1. Cycles. A record already on the current resolution path (its own
 //     ancestors, up to the top-level record) is not entered again: a
 //     reference to it keeps the cell's own value (as for a reference that
-//     finds nothing), and a child record that is on the path is left out of
-//     its parent's child array (no key when no child is left).
+//     finds nothing; a key in a list stays as it stands), and a child record
+//     that is on the path is left out of its parent's child array (no key
+//     when no child is left).
 //  2. Depth. A top-level record, and a result row, is at depth 1; a nested
 //     record one deeper than the object holding it. A record at depth
 //     kMaxRecordDepth follows no reference (cells keep their own value) and
@@ -31,13 +34,17 @@
 //     while a reference or child link is followed only while the work spent
 //     is below the budget. Past it references keep the cell's own value and
 //     no further children are added (a child array is written only when its
-//     first child is). Objects are charged in the order the document is
-//     written, depth first: the root's keys in byte order (labels, "call",
-//     "functions", "result"), records in record order, and within an object
-//     its keys in byte order, child arrays among the fields; a field whose
-//     key a child array replaces is not written and costs nothing. So where
-//     the budget runs out is deterministic, and a document whose writing
-//     never reaches the budget is the same whatever the order.
+//     first child is); each key of a list is followed only while work is
+//     left, the rest stay as they stand. Reading a list, looking its keys up
+//     and writing the keys that stay cost at most a few times the bytes of
+//     its cell, which the record holding it was charged. Objects are charged
+//     in the order the document is written, depth first: the root's keys in
+//     byte order (labels, "call", "functions", "result"), records in record
+//     order, and within an object its keys in byte order, child arrays among
+//     the fields, the keys of a list in list order; a field whose key a child
+//     array replaces is not written and costs nothing. So where the budget
+//     runs out is deterministic, and a document whose writing never reaches
+//     the budget is the same whatever the order.
 
 #include <algorithm>
 #include <cstdint>

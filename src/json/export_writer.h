@@ -4,12 +4,15 @@
 // the document holds; the sinks only say how it is stored.
 //
 // The root object holds each top-level label's records, "functions", "call"
-// and "result"; record objects pair fields with cells by position, follow
-// references and nest child records (export_resolve.h has the limits on
-// cycles, depth and work). Keys come out in ascending byte order: the order
-// of each object's keys is fixed per label before writing (export_indexes.h).
+// and "result"; record objects pair cells by position with the fields of the
+// schema block their data block was read with, follow references (a list of
+// keys key by key) and nest child records (export_resolve.h has the limits
+// on cycles, depth and work). Keys come out in ascending byte order: the
+// order of each object's keys is fixed per schema block before writing
+// (export_indexes.h).
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <numeric>
 #include <string_view>
@@ -20,6 +23,7 @@
 #include "json/export_indexes.h"
 #include "json/export_resolve.h"
 #include "json/export_sink.h"
+#include "json_codec/reader.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::json::exporting {
@@ -29,11 +33,13 @@ class DocumentWriter {
  public:
   DocumentWriter(const ExportIndexes& indexes, Sink& sink)
       : indexes_(indexes), input_(indexes.input), sink_(sink), resolution_(indexes) {
-    layout_keys_.resize(indexes.labels.size());
     label_keys_.reserve(indexes.labels.size());
     for (LabelId label = 0; label < indexes.labels.size(); ++label) {
       label_keys_.push_back(sink.make_key(input_.labels[label].name));
-      for (const auto& key : indexes.labels[label].layout.keys) layout_keys_[label].push_back(sink.make_key(key.key));
+    }
+    layout_keys_.resize(indexes.shapes.size());
+    for (ShapeId shape = 0; shape < indexes.shapes.size(); ++shape) {
+      for (const auto& key : indexes.shapes[shape].layout.keys) layout_keys_[shape].push_back(sink.make_key(key.key));
     }
     for (const auto& key : indexes.result_layout.keys) row_keys_.push_back(sink.make_key(key.key));
   }
@@ -107,16 +113,17 @@ class DocumentWriter {
     // Each depth has its own scratch: the cells of the records on the path
     // stay in use while their descendants are written.
     const Cells cells = input_.cells_of(input_.record(label, index), scratch_[depth]);
-    const LabelIndex& shape = indexes_.labels[label];
+    const ShapeId shape_id = indexes_.shape_of(label, index);
+    const RecordShape& shape = indexes_.shapes[shape_id];
     if (input_.labels[label].schema == nullptr) {
       resolution_.charge(Resolution::cost(shape.layout, 0, cells));
       sink_.null();
       return;
     }
-    resolution_.charge(Resolution::cost(shape.layout, shape.children.size(), cells));
+    resolution_.charge(Resolution::cost(shape.layout, indexes_.labels[label].children.size(), cells));
     resolution_.set_on_path(label, index, true);
     sink_.begin_object();
-    const std::vector<Key>& keys = layout_keys_[label];
+    const std::vector<Key>& keys = layout_keys_[shape_id];
     const bool full = cells.size() >= shape.layout.width();
     for (const PlanEntry& entry : shape.plan) {
       // A child array with members replaces the field of the same name.
@@ -172,18 +179,59 @@ class DocumentWriter {
     emit_cell(sink_, reading);
   }
 
-  // A reference cell: the record it names, or the cell's own value.
+  // A reference cell: the record it names; else its own value, in which a
+  // list of keys has each key that names a record replaced by that record.
   void follow(LabelId target, std::string_view text, std::uint32_t depth) {
-    if (target != kNoLabel && resolution_.may_nest(depth)) {
-      const std::uint32_t found = resolution_.find_first(target, text);
-      if (found != CellTable::kAbsent && !resolution_.on_path(target, found)) {
-        record(target, found, depth + 1);
-        return;
-      }
-    }
+    if (enter(target, text, depth)) return;
     CellValue reading;
     value_string_reading(text, reading);
-    emit_cell(sink_, reading);
+    if (reading.form != CellForm::Json) {
+      emit_cell(sink_, reading);
+      return;
+    }
+    auto value = read(reading.text, KeyOrder::Sorted);
+    if (!value) {
+      sink_.string(reading.text);  // not JSON after all: the text itself
+      return;
+    }
+    if (!read_as_key_list(value.value())) {
+      emit_value(sink_, value.value());
+      return;
+    }
+    sink_.begin_array();
+    for (const Value& element : value.value().as_array()) {
+      if (!enter_by_key(target, element, depth)) emit_value(sink_, element);
+    }
+    sink_.end_array();
+  }
+
+  // Writes the record of `target` whose first cell is `key`, if there is one
+  // that may be entered from a record at `depth`; reports whether.
+  bool enter(LabelId target, std::string_view key, std::uint32_t depth) {
+    if (target == kNoLabel || !resolution_.may_nest(depth)) return false;
+    const std::uint32_t found = resolution_.find_first(target, key);
+    if (found == CellTable::kAbsent || resolution_.on_path(target, found)) return false;
+    record(target, found, depth + 1);
+    return true;
+  }
+
+  // An element of a key list names a record by an integer's decimal text or
+  // by a string's characters; anything else names none.
+  bool enter_by_key(LabelId target, const Value& element, std::uint32_t depth) {
+    switch (element.kind()) {
+      case Kind::String:
+        return enter(target, element.as_string(), depth);
+      case Kind::UInt:
+      case Kind::Int: {
+        char digits[24];
+        const auto written = element.kind() == Kind::UInt
+                                 ? std::to_chars(digits, digits + sizeof digits, element.as_uint())
+                                 : std::to_chars(digits, digits + sizeof digits, element.as_int());
+        return enter(target, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), depth);
+      }
+      default:
+        return false;
+    }
   }
 
   void result_object(const ast::ResultBlock& result) {
@@ -287,7 +335,7 @@ class DocumentWriter {
   const ExportInput& input_;
   Sink& sink_;
   Resolution resolution_;
-  std::vector<std::vector<Key>> layout_keys_;  // by label, by layout key
+  std::vector<std::vector<Key>> layout_keys_;  // by shape, by layout key
   std::vector<Key> label_keys_;                // by label
   std::vector<Key> row_keys_;                  // by result layout key
   std::vector<CellScratch> scratch_ = std::vector<CellScratch>(kMaxRecordDepth + 1);  // by depth

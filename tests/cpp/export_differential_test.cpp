@@ -278,7 +278,8 @@ class Generator {
                        "inf", "-Infinity", "3.14159265358979", "0.1", "1.5E-7", "7.0", "1,5"});
       case 2:
         return one_of({"true", "false", "null", "true ", "nul", "truex", "\"q\"", "\"\\u00e9\\n\"", "\"x",
-                       " 12", "12 ", "[1,2.5,\"a\"]", "{\"b\":1,\"a\":[null]}", "{\"a\":1,\"a\":2}", "[", "{}"});
+                       " 12", "12 ", "[1,2.5,\"a\"]", "{\"b\":1,\"a\":[null]}", "{\"a\":1,\"a\":2}", "[", "{}",
+                       "[1,2]", "[\"x\",3,[1],null]", "[]", "\"[2,1]\"", "\"[x\""});
       case 3: {
         std::string number = std::to_string(pick(0, 99999));
         if (pick(0, 1) == 1) number += "." + std::to_string(pick(0, 999));
@@ -312,8 +313,9 @@ TEST(ExportDifferential, GeneratedRaggedMessageLists) {
 }
 
 TEST(ExportDifferential, DocumentsPastTheBudgetAgreeAcrossSinks) {
-  // Fan-in to a wide record and doubling reference chains spend the budget
-  // long before the document is complete.
+  // Fan-in to a wide record (by references or through one list of keys) and
+  // doubling reference chains spend the budget long before the document is
+  // complete.
   Tally tally;
   for (int wide : {1000, 50000}) {
     std::string text = "[SCHEMA:Big]\nID:int|blob:str\n[DATA]\n1|" + std::string(static_cast<std::size_t>(wide), 'x') +
@@ -321,6 +323,10 @@ TEST(ExportDifferential, DocumentsPastTheBudgetAgreeAcrossSinks) {
     for (int i = 0; i < 300; ++i) text += "1|1\n";
     compare_text(text, "fan-in", tally);
   }
+  std::string listed = "[SCHEMA:Big]\nID:int|blob:str\n[DATA]\n1|" + std::string(50000, 'x') +
+                       "\n\n[SCHEMA:Ref]\nID:int|b:@Big.ID\n[DATA]\n1|[1";
+  for (int i = 0; i < 300; ++i) listed += ",1";
+  compare_text(listed + "]\n", "fan-in through a list", tally);
   std::string chain;
   for (int i = 0; i < 30; ++i) {
     const std::string next = "@L" + std::to_string(i + 1) + ".ID";
@@ -328,7 +334,7 @@ TEST(ExportDifferential, DocumentsPastTheBudgetAgreeAcrossSinks) {
   }
   chain += "[SCHEMA:L30]\nID:int\n[DATA]\n1\n\n[RESULT]\n[x:@L0.ID]\n1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n";
   compare_text(chain, "doubling chain", tally);
-  EXPECT_EQ(tally.past_budget, 3);
+  EXPECT_EQ(tally.past_budget, 4);
 }
 
 // ---- Numbers copied in their written form.

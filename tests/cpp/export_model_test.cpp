@@ -1,13 +1,15 @@
 // The indexed export against a literal model: random message lists with
-// references, parent links, cycles, repeated names and ragged records, where
-// the model follows the rules word for word (scanning tables from the start,
-// sorting each object after the fact) with the same cycle and depth rules and
-// no work budget. Cases whose model output is small enough never reach the
+// references (lists of keys too), parent links, cycles, repeated names,
+// labels with several schemas and ragged records, where the model follows
+// the rules word for word (scanning tables from the start, sorting each
+// object after the fact) with the same cycle and depth rules and no work
+// budget. Cases whose model output is small enough never reach the
 // budget, so both must give the same document.
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -39,6 +41,11 @@ class LiteralModel {
         if (!data->schema_label) continue;
         auto& records = records_[*data->schema_label];
         records.insert(records.end(), data->records.begin(), data->records.end());
+        // Each record pairs with the schema its label had at its block.
+        auto schema = schemas_.find(*data->schema_label);
+        auto& read_with = read_with_[*data->schema_label];
+        read_with.insert(read_with.end(), data->records.size(),
+                         schema == schemas_.end() ? std::nullopt : std::optional(schema->second));
       } else if (const auto* result = std::get_if<ast::ResultBlock>(&message)) {
         result_ = *result;
       }
@@ -97,16 +104,36 @@ class LiteralModel {
     return false;
   }
 
-  Value reference(const std::string& label, const std::string& cell, std::uint32_t depth) {
+  // The first record of `label` whose first cell is `key`, when it is not on
+  // the path.
+  std::optional<Value> lookup(const std::string& label, const std::string& key, std::uint32_t depth) {
     auto records = records_.find(label);
-    if (depth >= kMaxRecordDepth || records == records_.end()) return parse_value_string(cell);
+    if (depth >= kMaxRecordDepth || records == records_.end()) return std::nullopt;
     for (std::size_t i = 0; i < records->second.size(); ++i) {
       const auto& record = records->second[i];
-      if (record.empty() || record[0] != cell) continue;
-      if (on_path(label, i)) return parse_value_string(cell);
+      if (record.empty() || record[0] != key) continue;
+      if (on_path(label, i)) return std::nullopt;
       return resolve(label, i, depth + 1);
     }
-    return parse_value_string(cell);
+    return std::nullopt;
+  }
+
+  Value reference(const std::string& label, const std::string& cell, std::uint32_t depth) {
+    if (auto found = lookup(label, cell, depth)) return std::move(*found);
+    Value value = parse_value_string(cell);
+    if (value.is_string() && parse_value_string(value.as_string()).is_array()) {
+      value = parse_value_string(value.as_string());
+    }
+    if (!value.is_array()) return value;
+    Array keys = value.as_array();
+    for (Value& key : keys) {
+      std::optional<Value> found;
+      if (key.kind() == Kind::UInt) found = lookup(label, std::to_string(key.as_uint()), depth);
+      if (key.kind() == Kind::Int) found = lookup(label, std::to_string(key.as_int()), depth);
+      if (key.is_string()) found = lookup(label, key.as_string(), depth);
+      if (found) key = std::move(*found);
+    }
+    return Value(std::move(keys));
   }
 
   Value resolve(const std::string& label, std::size_t index, std::uint32_t depth) {
@@ -115,7 +142,8 @@ class LiteralModel {
     if (schema == schemas_.end()) return Value(Null{});
     const ast::Record record = records_[label][index];
     path_.emplace_back(label, index);
-    const auto& fields = schema->second.fields;
+    const auto& read_with = read_with_[label][index];
+    const auto fields = read_with ? read_with->fields : schema->second.fields;
     Object object;
     for (std::size_t i = 0; i < fields.size() && i < record.size(); ++i) {
       const auto& field = fields[i];
@@ -175,6 +203,7 @@ class LiteralModel {
 
   std::map<std::string, ast::SchemaBlock> schemas_;
   std::map<std::string, std::vector<ast::Record>> records_;
+  std::map<std::string, std::vector<std::optional<ast::SchemaBlock>>> read_with_;  // by record
   std::map<std::string, std::vector<std::string>> children_;
   std::optional<ast::ResultBlock> result_;
   std::vector<std::pair<std::string, std::size_t>> path_;
@@ -244,7 +273,9 @@ class RandomMessages {
   ast::Record record() {
     ast::Record record;
     int cells = pick(0, 5);
-    for (int c = 0; c < cells; ++c) record.push_back(one_of({"1", "2", "3", "", "x", "07", "[1]"}));
+    for (int c = 0; c < cells; ++c) {
+      record.push_back(one_of({"1", "2", "3", "", "x", "07", "[1]", "[2,\"x\",[1],{}]", "\"[3,1]\""}));
+    }
     return record;
   }
 

@@ -250,6 +250,36 @@ TEST(ExportResolve, FanInToAWideRecordStaysBounded) {
   EXPECT_NE(written.find(R"({"b":1})"), std::string::npos);
 }
 
+TEST(ExportResolve, ListsOfKeysKeepToTheWorkAndDepthBounds) {
+  // One cell listing a wide record two thousand times, in a row the record
+  // count alone would call cheap.
+  std::string keys = "[1";
+  for (int i = 1; i < 2000; ++i) keys += ",1";
+  keys += "]";
+  const std::string fan_in = "[SCHEMA:Big]\nID:int|blob:str\n[DATA]\n1|" + std::string(100000, 'x') +
+                             "\n\n[SCHEMA:Ref]\nID:int|b:@Big.ID\n[DATA]\n1|" + keys + "\n";
+  const std::string written = document_of(fan_in);
+  EXPECT_LT(written.size(), std::size_t{4} << 20);
+  EXPECT_EQ(written.rfind(R"({"Ref":[{"ID":1,"b":[{"ID":1,"blob":"xxx)", 0), 0u);
+  EXPECT_EQ(written.substr(written.size() - 8), R"(,1,1]}]})");
+
+  // A chain of lists: Node 0 at depth 2, Node 61 at the depth bound keeps its
+  // list [62].
+  std::string chain = "[SCHEMA:Root]\nn:@Node.ID\n[DATA]\n0\n\n[SCHEMA:Node]\nID:int|next:@Node.ID\n[DATA]\n";
+  for (int i = 0; i < 1000; ++i) chain += std::to_string(i) + "|[" + std::to_string(i + 1) + "]\n";
+  Value document = to_json(testing::parse_or_fail(chain));
+  const Value* node = find(find(document.as_object(), "Root")->as_array().at(0).as_object(), "n");
+  std::size_t steps = 0;
+  while (node->is_object()) {
+    node = find(node->as_object(), "next");
+    ASSERT_TRUE(node != nullptr && node->is_array() && node->as_array().size() == 1);
+    node = &node->as_array()[0];
+    ++steps;
+  }
+  EXPECT_EQ(steps, std::size_t{kMaxRecordDepth - 1});
+  EXPECT_EQ(*node, Value(std::uint64_t{kMaxRecordDepth - 1}));
+}
+
 TEST(ExportResolve, LargeTablesMatchTheLiteralScan) {
   // Interleaved, out-of-order links and repeated first cells, checked
   // against the document built by scanning the tables as written.

@@ -38,9 +38,9 @@ TEST(ExportDocument, TopLevelLabelsAndRecordObjects) {
       {"data blocks of one label append in message order",
        "[SCHEMA:T]\na:int\n[DATA]\n1\n\n[SCHEMA:U]\nb:int\n[DATA]\n9\n\n[SCHEMA:T]\na:int\n[DATA]\n2\n",
        R"({"T":[{"a":1},{"a":2}],"U":[{"b":9}]})"},
-      {"the later of two schemas types all records of its label",
+      {"records pair with the schema block before their data block, not a later one",
        "[SCHEMA:T]\na:int\n[DATA]\n05\n\n[SCHEMA:T]\nb:str\n",
-       R"({"T":[{"b":"05"}]})"},
+       R"({"T":[{"a":5}]})"},
       {"a later field replaces an earlier one with the same name",
        "[SCHEMA:T]\na:int|a:str\n[DATA]\n1|x\n", R"({"T":[{"a":"x"}]})"},
       {"keys sort by bytes: upper case first",
@@ -102,6 +102,17 @@ TEST(ExportDocument, FieldsAndCellsPairByPosition) {
   };
   // With two cells the second "a" has no cell, so the first one stands.
   EXPECT_EQ(document_of(messages), R"({"T":[{"a":1},{"a":1,"b":2},{"a":"x","b":2},{}]})");
+}
+
+TEST(ExportDocument, RecordsReadBeforeAnySchemaOfTheirLabelPairWithItsLast) {
+  // Message lists only: the parser labels no data before a schema.
+  std::vector<ast::AgentMessage> messages{
+      data_message("T", {{"1"}}),
+      schema_message("T", "a:int"),
+      data_message("T", {{"2"}}),
+      schema_message("T", "b:str"),
+  };
+  EXPECT_EQ(document_of(messages), R"({"T":[{"b":1},{"a":2}]})");
 }
 
 TEST(ExportDocument, LabelsWithoutSchemaGiveNulls) {

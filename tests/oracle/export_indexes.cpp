@@ -84,7 +84,7 @@ Layout row_layout(const ExportIndexes& indexes, const std::vector<ast::FunctionP
 
 LabelId intern(ExportIndexes& indexes, std::string_view label) {
   auto [it, inserted] = indexes.label_ids.try_emplace(label, static_cast<LabelId>(indexes.labels.size()));
-  if (inserted) indexes.labels.push_back(LabelInfo{label, nullptr, {}, false, {}, 0, {}});
+  if (inserted) indexes.labels.push_back(LabelInfo{label, nullptr, {}, false, {}, {}, 0, {}});
   return it->second;
 }
 
@@ -97,7 +97,10 @@ void collect(ExportIndexes& indexes, const std::vector<ast::AgentMessage>& messa
       if (!data->schema_label) continue;
       LabelInfo& info = indexes.labels[intern(indexes, *data->schema_label)];
       info.in_record_index = true;
-      for (const auto& record : data->records) info.records.push_back(&record);
+      for (const auto& record : data->records) {
+        info.records.push_back(&record);
+        info.read_with.push_back(info.schema);
+      }
     } else if (const auto* functions = std::get_if<ast::FunctionsBlock>(&message)) {
       for (const auto& function : functions->functions) indexes.functions.push_back(&function);
     } else if (const auto* call = std::get_if<ast::CallBlock>(&message)) {
@@ -188,6 +191,11 @@ ExportIndexes build_export_indexes(const std::vector<ast::AgentMessage>& message
     info.first_record_id = indexes.record_count;
     indexes.record_count += static_cast<std::uint32_t>(info.records.size());
     if (info.schema != nullptr) info.layout = schema_layout(indexes, *info.schema);
+  }
+  for (const auto& message : messages) {
+    if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) {
+      indexes.layouts.emplace(schema, schema_layout(indexes, *schema));
+    }
   }
   link_children(indexes);
   choose_top_level(indexes);

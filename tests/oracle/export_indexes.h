@@ -56,6 +56,9 @@ struct LabelInfo {
   Layout layout;                             // when there is a schema
   bool in_record_index = false;              // some Data message carries the label
   std::vector<const ast::Record*> records;   // in message order
+  // By record: the last schema of the label before its Data message, or
+  // null when there was none (the record then pairs with `schema`).
+  std::vector<const ast::SchemaBlock*> read_with;
   std::uint32_t first_record_id = 0;         // numbering of records across labels
   // Child schemas with records and a link field for this label, each once,
   // in the order of the children index.
@@ -64,6 +67,7 @@ struct LabelInfo {
 
 struct ExportIndexes {
   std::vector<LabelInfo> labels;
+  std::unordered_map<const ast::SchemaBlock*, Layout> layouts;  // of every schema message
   std::unordered_map<std::string_view, LabelId> label_ids;
   std::uint32_t record_count = 0;  // records in the record index
   bool any_schema = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "oracle/export.h"
 #include "oracle/export_cells.h"
@@ -13,7 +14,7 @@ RecordResolver::RecordResolver(const ExportIndexes& indexes)
   std::uint64_t plain = 0;
   for (const auto& info : indexes.labels) {
     std::size_t children = info.schema != nullptr ? info.children.size() : 0;
-    for (const auto* record : info.records) plain += cost(info.layout, children, *record);
+    for (std::uint32_t i = 0; i < info.records.size(); ++i) plain += cost(layout_of(info, i), children, *info.records[i]);
   }
   if (indexes.last_result != nullptr) {
     for (const auto& row : indexes.last_result->records) plain += cost(indexes.result_layout, 0, row);
@@ -38,17 +39,23 @@ Value RecordResolver::resolve_row(const ast::Record& row) {
   return Value(fill(indexes_.result_layout, row, 1, 0));
 }
 
+const Layout& RecordResolver::layout_of(const LabelInfo& info, std::uint32_t index) const {
+  const ast::SchemaBlock* schema = info.read_with[index];
+  return schema == nullptr ? info.layout : indexes_.layouts.at(schema);
+}
+
 Value RecordResolver::build(LabelId label, std::uint32_t index, std::uint32_t depth) {
   const LabelInfo& info = indexes_.labels[label];
   const ast::Record& record = *info.records[index];
+  const Layout& layout = layout_of(info, index);
   if (info.schema == nullptr) {
-    spent_ += cost(info.layout, 0, record);
+    spent_ += cost(layout, 0, record);
     return Value(Null{});
   }
-  spent_ += cost(info.layout, info.children.size(), record);
+  spent_ += cost(layout, info.children.size(), record);
   auto& mark = on_path_[info.first_record_id + index];
   mark = 1;
-  Object object = fill(info.layout, record, depth, info.children.size());
+  Object object = fill(layout, record, depth, info.children.size());
   add_children(object, info, record, depth);
   mark = 0;
   return Value(std::move(object));
@@ -93,9 +100,35 @@ Value RecordResolver::cell_value(const Slot& slot, std::string_view cell, std::u
 }
 
 Value RecordResolver::follow(LabelId target, std::string_view cell, std::uint32_t depth) {
-  if (target == kNoLabel || !may_nest(depth)) return parse_value_string(cell);
-  auto found = find_first(target, cell);
-  if (!found || on_path(target, *found)) return parse_value_string(cell);
+  if (auto record = enter(target, cell, depth)) return std::move(*record);
+  Value value = parse_value_string(cell);
+  // A list of keys, or a string holding one: each integer or string key that
+  // names a record is replaced by it.
+  if (value.is_string()) {
+    Value inner = parse_value_string(value.as_string());
+    if (inner.is_array()) value = std::move(inner);
+  }
+  if (!value.is_array()) return value;
+  for (Value& element : value.as_array()) {
+    std::string key;
+    if (element.kind() == Kind::UInt) {
+      key = std::to_string(element.as_uint());
+    } else if (element.kind() == Kind::Int) {
+      key = std::to_string(element.as_int());
+    } else if (element.is_string()) {
+      key = element.as_string();
+    } else {
+      continue;
+    }
+    if (auto record = enter(target, key, depth)) element = std::move(*record);
+  }
+  return value;
+}
+
+std::optional<Value> RecordResolver::enter(LabelId target, std::string_view key, std::uint32_t depth) {
+  if (target == kNoLabel || !may_nest(depth)) return std::nullopt;
+  auto found = find_first(target, key);
+  if (!found || on_path(target, *found)) return std::nullopt;
   return build(target, *found, depth + 1);
 }
 

@@ -14,7 +14,7 @@
 //  1. Cycles. A record already on the current resolution path (its own
 //     ancestors, up to the top-level record) is not entered again: a
 //     reference to it keeps the cell's own value (as for a reference that
-//     finds nothing), and a child record that is on the path is left out of
+//     finds nothing; a key of a list stays as it is), and a child record that is on the path is left out of
 //     its parent's child array (no key when no child is left).
 //  2. Depth. A top-level record, and a result row, is at depth 1; a nested
 //     record one deeper than the object holding it. A record at depth
@@ -29,7 +29,8 @@
 //     and result rows included; these are always built, while a reference or
 //     child link is followed only while the work spent is below the budget.
 //     Past it references keep the cell's own value and no further children
-//     are added. Objects are built depth first in a fixed order (top-level
+//     are added; the keys of a list are followed one by one, each only while
+//     work is left. Objects are built depth first in a fixed order (top-level
 //     labels in key order, records in record order, an object's keys in
 //     ascending order, then its child schemas in children-index order, then
 //     the result rows), so where the budget runs out is deterministic.
@@ -79,6 +80,12 @@ class RecordResolver {
   Object fill(const Layout& layout, const ast::Record& record, std::uint32_t depth, std::size_t child_keys);
   Value cell_value(const Slot& slot, std::string_view cell, std::uint32_t depth);
   Value follow(LabelId target, std::string_view cell, std::uint32_t depth);
+  // The record of `target` whose first cell is `key`, built one level deeper,
+  // when there is one that may be entered.
+  std::optional<Value> enter(LabelId target, std::string_view key, std::uint32_t depth);
+  // The layout a record pairs its cells with: that of the schema before its
+  // Data message.
+  const Layout& layout_of(const LabelInfo& info, std::uint32_t index) const;
   void add_children(Object& object, const LabelInfo& info, const ast::Record& record,
                     std::uint32_t depth);
 

@@ -63,6 +63,35 @@ def test_to_json_keys_in_byte_order_and_numbers_keep_their_kind():
     assert quorvil.to_json("") == {}
 
 
+TAGS = "[SCHEMA:Tag]\nID:int|name:str\n[DATA]\n1|red\n2|blue\nk7|green\n\n"
+RED, BLUE, GREEN = {"ID": 1, "name": "red"}, {"ID": 2, "name": "blue"}, {"ID": "k7", "name": "green"}
+
+
+@pytest.mark.parametrize(
+    "text, document",
+    [
+        # A reference cell holding a list: integer and string keys become
+        # their records; a missing key, other values and nested lists stay.
+        (TAGS + '[SCHEMA:Post]\nID:int|tags:@Tag.ID\n[DATA]\n1|[1,"k7",9,[2],null,"2.0"]\n2|[]\n',
+         {"Post": [{"ID": 1, "tags": [RED, GREEN, 9, [2], None, "2.0"]}, {"ID": 2, "tags": []}]}),
+        # A list in the first column comes as a JSON string literal.
+        (TAGS + '[SCHEMA:Post]\ntags:@Tag.ID|ID:int\n[DATA]\n"[2,1]"|1\n"[]"|2\n',
+         {"Post": [{"ID": 1, "tags": [BLUE, RED]}, {"ID": 2, "tags": []}]}),
+        (TAGS + '[RESULT]\n[tags:@Tag.ID]\n"[1]"\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n',
+         {"Tag": [RED, BLUE, GREEN], "result": {"data": [{"tags": [RED]}], "error": None, "status": "SUCCESS"}}),
+        # Each record keeps the schema its data block was read with.
+        ("[SCHEMA:U]\na:int|b:int\n[DATA]\n1|2\n[SCHEMA:U]\nx:str\n[DATA]\nq\n",
+         {"U": [{"a": 1, "b": 2}, {"x": "q"}]}),
+        ("[SCHEMA:U]\nID:int|a:int\n[DATA]\n1|5\n\n[SCHEMA:U]\nID:int|x:str\n[DATA]\n2|q\n\n"
+         "[SCHEMA:O]\nID:int|u:@U.ID|w:@U.ID\n[DATA]\n10|1|[2,1]\n",
+         {"O": [{"ID": 10, "u": {"ID": 1, "a": 5}, "w": [{"ID": 2, "x": "q"}, {"ID": 1, "a": 5}]}]}),
+    ],
+)
+def test_to_json_lists_of_keys_and_the_schema_of_each_data_block(cface, text, document):
+    assert typed(quorvil.to_json(text)) == typed(document)
+    assert typed(cface.to_json(text)) == typed(document)
+
+
 def test_to_json_builds_new_objects_every_call():
     first, second = quorvil.to_json(NESTED_TEXT), quorvil.to_json(NESTED_TEXT)
     assert first == second and first is not second

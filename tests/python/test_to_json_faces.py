@@ -62,7 +62,8 @@ def test_corpus_documents_are_the_same_objects_on_both_faces(cface):
 def generated_text(rng):
     labels = ["A", "B", "Ab", "call", "result"]
     cells = ["1", "07", "-0", "+5", "2.50", "-0.0", "1e400", "nan", "x", "_", "true", "null", '"q"',
-             "[1,2.5]", '{"b":1,"a":[null]}', "18446744073709551615", "-9223372036854775808", "é", "a\\tb"]
+             "[1,2.5]", '{"b":1,"a":[null]}', "18446744073709551615", "-9223372036854775808", "é", "a\\tb",
+             '[2,"x",[1]]', '"[3,1]"']
     types = ["int", "float", "str", "any", "@A.ID", "@B.ID", "@Ab.ID"]
     names = ["ID", "a", "b", "A", "B", "@A.ID", "@B.ID", "@Ab.x"]
     out = []
