@@ -201,7 +201,8 @@ ExportIndexes::ExportIndexes(const ExportInput& in) : input(in), labels(in.label
     index.shape = add_shape(index, *info.schema);
     index.runs.reserve(info.runs.size());
     for (const SchemaRun& run : info.runs) {
-      index.runs.push_back(ShapeRun{run.first, run.schema == info.schema ? index.shape : add_shape(index, *run.schema)});
+      const ShapeId shape = run.schema == info.schema ? index.shape : add_shape(index, *run.schema);
+      index.runs.push_back(ShapeRun{run.first, shape});
     }
   }
   top_level = choose_top_level(input);

@@ -24,7 +24,9 @@ void ExportInput::begin_data(LabelId label) {
   info.in_record_index = true;
   // An empty data block leaves a run that the next one replaces.
   if (!info.runs.empty() && info.runs.back().first == info.record_count) info.runs.pop_back();
-  if (info.runs.empty() || info.runs.back().schema != info.schema) info.runs.push_back(SchemaRun{info.record_count, info.schema});
+  if (info.runs.empty() || info.runs.back().schema != info.schema) {
+    info.runs.push_back(SchemaRun{info.record_count, info.schema});
+  }
 }
 
 void ExportInput::add_record(LabelId label, Cells record, std::string_view line) {

@@ -65,7 +65,8 @@ TEST(FfiToJson, ReferenceCellsHoldingListsOfKeys) {
   const Case cases[] = {
       {"integer keys", "[SCHEMA:Post]\nID:int|tags:@Tag.ID\n[DATA]\n1|[1,2]\n",
        R"({"Post":[{"ID":1,"tags":[{"ID":1,"name":"red"},{"ID":2,"name":"blue"}]}]})"},
-      {"string keys match the first cell as text", "[SCHEMA:Post]\nID:int|tags:@Tag.ID\n[DATA]\n1|[\"k7\",\"1\",\"01\"]\n",
+      {"string keys match the first cell as text",
+       "[SCHEMA:Post]\nID:int|tags:@Tag.ID\n[DATA]\n1|[\"k7\",\"1\",\"01\"]\n",
        R"({"Post":[{"ID":1,"tags":[{"ID":"k7","name":"green"},{"ID":1,"name":"red"},"01"]}]})"},
       {"a key naming no record, other elements and nested lists stay",
        "[SCHEMA:Post]\nID:int|tags:@Tag.ID\n[DATA]\n1|[9,2,2.0,true,null,{\"a\":1},[1]]\n",
@@ -76,7 +77,8 @@ TEST(FfiToJson, ReferenceCellsHoldingListsOfKeys) {
        R"({"Post":[{"ID":1,"tags":[{"ID":1,"name":"red"},{"ID":"k7","name":"green"}]},{"ID":2,"tags":[]},)"
        R"({"ID":3,"tags":"[1"},{"ID":4,"tags":"k7"}]})"},
       {"a cell naming a record as a whole is that record",
-       "[SCHEMA:Pair]\nID:str|n:int\n[DATA]\n\"[1,2]\"|12\n\n[SCHEMA:Post]\nID:int|p:@Pair.ID\n[DATA]\n1|\"[1,2]\"\n2|[1,2]\n",
+       "[SCHEMA:Pair]\nID:str|n:int\n[DATA]\n\"[1,2]\"|12\n\n"
+       "[SCHEMA:Post]\nID:int|p:@Pair.ID\n[DATA]\n1|\"[1,2]\"\n2|[1,2]\n",
        R"({"Post":[{"ID":1,"p":{"ID":"[1,2]","n":12}},{"ID":2,"p":[1,2]}],"Tag":[{"ID":1,"name":"red"},)"
        R"({"ID":2,"name":"blue"},{"ID":"k7","name":"green"}]})"},
       {"result rows, by reference type and by parent link name",

@@ -14,7 +14,9 @@ RecordResolver::RecordResolver(const ExportIndexes& indexes)
   std::uint64_t plain = 0;
   for (const auto& info : indexes.labels) {
     std::size_t children = info.schema != nullptr ? info.children.size() : 0;
-    for (std::uint32_t i = 0; i < info.records.size(); ++i) plain += cost(layout_of(info, i), children, *info.records[i]);
+    for (std::uint32_t i = 0; i < info.records.size(); ++i) {
+      plain += cost(layout_of(info, i), children, *info.records[i]);
+    }
   }
   if (indexes.last_result != nullptr) {
     for (const auto& row : indexes.last_result->records) plain += cost(indexes.result_layout, 0, row);
