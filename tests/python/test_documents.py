@@ -7,6 +7,7 @@ import json
 import math
 import pathlib
 import re
+from typing import TypedDict
 
 import pytest
 
@@ -90,6 +91,33 @@ RED, BLUE, GREEN = {"ID": 1, "name": "red"}, {"ID": 2, "name": "blue"}, {"ID": "
 def test_to_json_lists_of_keys_and_the_schema_of_each_data_block(cface, text, document):
     assert typed(quorvil.to_json(text)) == typed(document)
     assert typed(cface.to_json(text)) == typed(document)
+
+
+class Item(TypedDict):
+    sku: str
+    quantity: int
+
+
+class Order(TypedDict):
+    items: list[Item]
+    number: int
+
+
+@quorvil.tool
+def get_orders(customer: str) -> list[Order]:
+    """Orders of a customer."""
+    return []
+
+
+def test_to_json_gives_back_the_lists_of_records_that_serialize_result_wrote(cface):
+    # The list in the first column is written as a string literal.
+    orders = [{"items": [{"sku": "pen", "quantity": 2}, {"sku": "ink", "quantity": 1}], "number": 7},
+              {"items": [], "number": 8}]
+    text = quorvil.serialize_result(get_orders, orders)
+    data = [{"items": [{"ID": 1, "quantity": 2, "sku": "pen"}, {"ID": 2, "quantity": 1, "sku": "ink"}], "number": 7},
+            {"items": [], "number": 8}]
+    assert typed(quorvil.to_json(text)["result"]["data"]) == typed(data)
+    assert typed(cface.to_json(text)["result"]["data"]) == typed(data)
 
 
 def test_to_json_builds_new_objects_every_call():
