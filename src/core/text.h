@@ -78,4 +78,47 @@ inline std::size_t one_line_size(std::string_view text) {
   return counter.size;
 }
 
+// Appends each byte of `bytes` as "%" and two uppercase hexadecimal digits:
+// how a name keeps a character the grammar would misread at its place.
+template <class Out>
+void append_percent_bytes(Out& out, std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back('%');
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0xF]);
+  }
+}
+
+// A call argument key as the call grammar reads it back: a line is trimmed,
+// its key ends at the first ":" and a line opening with "[" ends the
+// arguments. So ":" anywhere, a "[" at the start and leading or trailing
+// whitespace are written as percent bytes; every other key byte for byte.
+template <class Out>
+void append_argument_key(Out& out, std::string_view key) {
+  std::size_t lead = 0;
+  while (std::size_t n = leading_space_length(key.substr(lead))) lead += n;
+  std::size_t trail = 0;
+  while (lead + trail < key.size()) {
+    const std::size_t n = trailing_space_length(key.substr(lead, key.size() - lead - trail));
+    if (n == 0) break;
+    trail += n;
+  }
+  append_percent_bytes(out, key.substr(0, lead));
+  std::string_view middle = key.substr(lead, key.size() - lead - trail);
+  if (lead == 0 && !middle.empty() && middle.front() == '[') {
+    append_percent_bytes(out, middle.substr(0, 1));
+    middle.remove_prefix(1);
+  }
+  for (;;) {
+    const std::size_t colon = middle.find(':');
+    out.append(middle.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    append_percent_bytes(out, ":");
+    middle.remove_prefix(colon + 1);
+  }
+  append_percent_bytes(out, key.substr(key.size() - trail));
+}
+
 }  // namespace quorvil::text

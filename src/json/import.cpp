@@ -75,7 +75,7 @@ void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
     const std::size_t count = sorted_members(tape, arguments, keys);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t key = keys[i];
-      out.append(tape.text(key));
+      text::append_argument_key(out, tape.text(key));
       out.push_back(':');
       const std::size_t start = out.size();
       append_cell_text(out, tape, key + 1, keys);

@@ -46,6 +46,10 @@ TEST(Import, CallDocuments) {
       {"arguments that are arrays and objects, strings unescaped",
        R"({"call":{"function":"f","arguments":{"q":{"b":1,"a":[true,"x"]},"s":"a\"b\\c","r":-2.5,"e":1e16}}})",
        "[CALL]\n[f]\ne:1e+16\nq:{\"a\":[true,\"x\"],\"b\":1}\nr:-2.5\ns:a\"b\\c\n\n"},
+      // Keys keep what the call grammar would misread as percent bytes.
+      {"argument keys the grammar would misread",
+       R"({"call":{"function":"f","arguments":{"[k]":"v","a:b":"x"," t\t":"y","z":"w"}}})",
+       "[CALL]\n[f]\n%20t%09:y\n%5Bk]:v\na%3Ab:x\nz:w\n\n"},
       {"arguments given as an array", R"({"call":{"arguments":[1,2]}})", "[CALL]\n[Unknown]\n\n"},
       {"function kept when arguments is an array", R"({"call":{"function":"f","arguments":["x"]}})",
        "[CALL]\n[f]\n\n"},

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
 #include "json_codec/reader.h"
 #include "oracle/tree_import_cell.h"
 #include "oracle/tree_import_group.h"
@@ -32,7 +33,9 @@ ast::CallBlock import_call(const Value* call) {
   if (arguments != nullptr && arguments->is_object()) {
     block.arguments.reserve(arguments->as_object().size());
     for (const Member& member : arguments->as_object()) {
-      block.arguments.emplace_back(member.key, cell_text(member.value));
+      std::string key;
+      text::append_argument_key(key, member.key);
+      block.arguments.emplace_back(std::move(key), cell_text(member.value));
     }
   }
   return block;
