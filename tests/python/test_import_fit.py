@@ -158,9 +158,8 @@ def test_every_member_of_a_real_block_list_is_a_field(cface, path):
     assert text == cface.call("quorvil_from_json", raw)
     schema = text.split("[SCHEMA:blocks]\n", 1)[1].split("\n", 1)[0]
     assert [field.split(":", 1)[0] for field in schema.split("|")] == ["ID", "@blocks_parent.ID"] + members
-    if reads_back(document):
-        for exported in (quorvil.to_json(text), cface.to_json(text)):
-            assert without_links(exported["blocks_parent"][0]["blocks"]) == trimmed(blocks)
+    for exported in (quorvil.to_json(text), cface.to_json(text)):
+        assert without_links(exported["blocks_parent"][0]["blocks"]) == trimmed(blocks)
 
 
 @pytest.mark.parametrize("status", ["ERROR", "error", "Error", "eRrOr"])

@@ -487,8 +487,9 @@ def test_list_of_records_in_the_first_column_numbers_across_rows():
     ]
     text = quorvil.serialize_result(get_playlists, playlists)
     assert text.startswith(TRACK_SCHEMA + "[DATA]\n1|Sun|200\n2|Tea|95\n3|Moon|310\n\n[RESULT]\n")
-    # The first cell of each row is the array of the row's track IDs.
-    assert [row.split("|")[0] for row in text.split("\n")[9:12]] == ["[1,2]", "[]", "[3]"]
+    # The first cell of each row is the array of the row's track IDs, a
+    # string literal where it opens the row.
+    assert [row.split("|")[0] for row in text.split("\n")[9:12]] == ['"[1,2]"', '"[]"', '"[3]"']
 def test_labels_in_the_order_they_first_received_a_row():
     func = with_text(
         "[SCHEMA:C]\nID:int|v:int\n"
@@ -610,7 +611,7 @@ WEATHER = {"temp": 21.5, "city": "Oslo"}
         # A dict is the one value of the column "result", unless it names it.
         (WEATHER, ['{"temp": 21.5, "city": "Oslo"}']),
         ({"result": 5, "extra": 1}, ["5"]),
-        ([WEATHER, {"result": [1]}, None, 3], ['{"temp": 21.5, "city": "Oslo"}', "[1]", "_", "3"]),
+        ([WEATHER, {"result": [1]}, None, 3], ['{"temp": 21.5, "city": "Oslo"}', '"[1]"', "_", "3"]),
         (DictSub(a=1), ['{"a": 1}']),
         ({}, ["{}"]),
         ("text", ["text"]),
