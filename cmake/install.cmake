@@ -71,4 +71,7 @@ if(TARGET quorvil_python)
     DESTINATION ${QUORVIL_PYTHON_INSTALL_DIR}/quorvil-stubs RENAME __init__.pyi COMPONENT python)
   install(FILES ${PROJECT_SOURCE_DIR}/src/lib/py.typed
     DESTINATION ${QUORVIL_PYTHON_INSTALL_DIR}/quorvil-stubs COMPONENT python)
+  # The pure-Python package quorvil_agent, with its stub and py.typed.
+  install(FILES ${QUORVIL_AGENT_SOURCES}
+    DESTINATION ${QUORVIL_PYTHON_INSTALL_DIR}/quorvil_agent COMPONENT python)
 endif()
