@@ -12,3 +12,6 @@ from ._reply import read_calls
 from ._toolbox import CallError, Toolbox
 
 __all__ = ["Toolbox", "CallError", "read_calls"]
+
+# Tracebacks and reprs name the classes where users import them from.
+Toolbox.__module__ = CallError.__module__ = __name__

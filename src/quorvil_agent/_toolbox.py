@@ -71,35 +71,32 @@ class Toolbox:
         calls = read_calls(reply)
         if any(inspect.iscoroutinefunction(tool.function) for tool in self._called(calls)):
             raise TypeError("use run_async")
+        # The answers are written once, by a coroutine; without awaiting it
+        # never suspends, so its first step runs it to the end.
+        answering = self._answers(calls, awaiting=False)
+        try:
+            answering.send(None)
+        except StopIteration as finished:
+            return finished.value
+        raise RuntimeError("answering suspended without awaiting")
+
+    async def run_async(self, reply):
+        """run, awaiting the results of coroutine functions."""
+        return await self._answers(read_calls(reply), awaiting=True)
+
+    async def _answers(self, calls, awaiting):
         answers = []
         for call in calls:
             answer, tool, kwargs = self._prepare(call)
             if answer is None:
                 try:
                     value = tool.call(kwargs)
-                except Exception as error:
-                    if self._errors == "raise":
-                        raise
-                    answer = self._failure(tool, error)
-                else:
-                    answer = quorvil.serialize_result(tool.function, value)
-            answers.append(answer)
-        return "\n".join(answers)
-
-    async def run_async(self, reply):
-        """run, awaiting the results of coroutine functions."""
-        answers = []
-        for call in read_calls(reply):
-            answer, tool, kwargs = self._prepare(call)
-            if answer is None:
-                try:
-                    value = tool.call(kwargs)
-                    if inspect.isawaitable(value):
+                    if awaiting and inspect.isawaitable(value):
                         value = await value
                 except Exception as error:
                     if self._errors == "raise":
                         raise
-                    answer = self._failure(tool, error)
+                    answer = self._error_result(tool, f"{type(error).__name__}: {error}")
                 else:
                     answer = quorvil.serialize_result(tool.function, value)
             answers.append(answer)
@@ -133,9 +130,6 @@ class Toolbox:
             return None, tool, self._arguments(tool, call)
         except CallError as error:
             return self._error_result(tool, str(error)), None, None
-
-    def _failure(self, tool, error):
-        return self._error_result(tool, f"{type(error).__name__}: {error}")
 
     @staticmethod
     def _error_result(tool, message):

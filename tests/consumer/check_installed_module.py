@@ -1,5 +1,6 @@
 """Checks a quorvil installed by pip into TARGET: the module imports from
-there, all six functions work, and the stubs shipped are the source's.
+there, all six functions work, and the stubs shipped are the source's; the
+package quorvil_agent beside it is the source's too, and answers a call.
     check_installed_module.py TARGET SOURCE_STUB_DIR"""
 
 import pathlib
@@ -38,4 +39,17 @@ def get_weather(city: str) -> float:
 
 assert get_weather.__quorvil__.startswith("[FUNCTIONS]\n[get_weather]\n"), get_weather.__quorvil__
 assert "21.5" in quorvil.serialize_result(get_weather, get_weather("Paris"))
+
+# quorvil_agent's sources are in src/quorvil_agent, beside src/lib.
+agent_source = pathlib.Path(sys.argv[2]).parent / "quorvil_agent"
+import quorvil_agent  # noqa: E402
+
+assert pathlib.Path(quorvil_agent.__file__).resolve().parent == target / "quorvil_agent", quorvil_agent.__file__
+shipped = {p.name: p.read_bytes() for p in (target / "quorvil_agent").iterdir() if p.is_file()}
+expected = {p.name: p.read_bytes() for p in agent_source.iterdir()
+            if p.is_file() and p.suffix in (".py", ".pyi", ".typed")}
+assert shipped == expected, sorted(set(shipped) ^ set(expected))
+assert {"__init__.pyi", "py.typed"} <= set(shipped)
+box = quorvil_agent.Toolbox([get_weather])
+assert box.run("[CALL]\n[get_weather]\ncity: Paris\n") == quorvil.serialize_result(get_weather, 21.5)
 print(f"pip-installed quorvil {module_file.name} imports from {target} and works")

@@ -57,12 +57,14 @@ check_linked "$work/consumer-build/consumer"
 if [[ -n $python ]]; then
   echo "== Python module"
   site=$prefix/lib/python3.14/site-packages
-  for file in quorvil.pyi quorvil-stubs/__init__.pyi quorvil-stubs/py.typed; do
+  for file in quorvil.pyi quorvil-stubs/__init__.pyi quorvil-stubs/py.typed \
+      quorvil_agent/__init__.py quorvil_agent/__init__.pyi quorvil_agent/py.typed; do
     [[ -e $site/$file ]] || fail "$file not installed"
   done
   PYTHONPATH=$site "$python" -c '
-import sys, quorvil
+import sys, quorvil, quorvil_agent
 assert quorvil.__file__.startswith(sys.argv[1]), quorvil.__file__
+assert quorvil_agent.__file__.startswith(sys.argv[1]), quorvil_agent.__file__
 assert quorvil.to_json("[SCHEMA:U]\nid:int\n[DATA]\n7\n") == {"U": [{"id": 7}]}
 print("the installed module imports and converts")' "$site"
 fi

@@ -2,8 +2,9 @@
 # Installs a wheel into a fresh virtual environment without the system's
 # site-packages, the way a user does, and checks it there: the module and its
 # stubs where pip put them, the distribution's metadata, then the doctests of
-# the README and of the package's description, and the stubs check (mypy
-# included) of tests/python against the installed module.
+# the README and of the package's description, the stubs check (mypy
+# included) and the quorvil_agent suite of tests/python against the
+# installed module.
 #   wheel_install.sh PYTHON WHEEL SOURCE_DIR
 # pytest is no part of the environment: it comes from PYTHON's own packages
 # through PYTHONPATH, a folder that holds no quorvil, so the module imported
@@ -46,7 +47,8 @@ description = open(sys.argv[2], encoding="utf-8").read()
 assert meta["Description"].strip() == description.strip(), "the long description is not DESCRIPTION.md"
 assert meta["Description-Content-Type"] == "text/markdown", meta["Description-Content-Type"]
 files = {str(f) for f in importlib.metadata.files("quorvil")}
-for name in ("quorvil.pyi", "quorvil-stubs/__init__.pyi", "quorvil-stubs/py.typed"):
+for name in ("quorvil.pyi", "quorvil-stubs/__init__.pyi", "quorvil-stubs/py.typed",
+             "quorvil_agent/__init__.py", "quorvil_agent/__init__.pyi", "quorvil_agent/py.typed"):
     assert name in files, f"{name} is not in the wheel's RECORD"
 print(f"metadata of quorvil {version} complete")
 EOF
@@ -57,4 +59,4 @@ env -u QUORVIL_BUILD_DIR QUORVIL_INSTALLED="$site" PYTHONPATH="$tools" PYTHONDON
   "$venv_python" -m pytest -q -p no:cacheprovider \
   "$source/tests/python/test_readme.py::test_python_snippets_run_as_doctests" \
   "$source/tests/python/test_readme.py::test_description_snippets_run_as_doctests" \
-  "$source/tests/python/test_stubs.py"
+  "$source/tests/python/test_stubs.py" "$source/tests/python/test_agent.py"

@@ -7,7 +7,11 @@ import dataclasses
 import inspect
 import json
 import math
+import os
 import pathlib
+import runpy
+import subprocess
+import sys
 from typing import TypedDict
 
 import pytest
@@ -400,3 +404,23 @@ def test_stub_describes_the_module_as_it_is():
         assert _parameters(node.args) == declared, name
         assert isinstance(node, ast.AsyncFunctionDef) == inspect.iscoroutinefunction(runtime), name
         assert node.returns is not None, name
+
+
+def test_the_example_loop_runs_until_the_agent_answers():
+    example = ROOT / "examples" / "agent_loop.py"
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(quorvil_agent.__file__)))
+    run = subprocess.run([sys.executable, str(example)], env=env, capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
+    loop = runpy.run_path(str(example))
+    forecast, flights = loop["get_forecast"], loop["find_flights"]
+    # Each text to the agent is printed with a line feed after it.
+    answers = [a.split("\n== from the agent\n")[0] for a in run.stdout.split("== to the agent\n")[1:]]
+    assert answers == [
+        quorvil_agent.Toolbox([forecast, flights]).definitions,
+        quorvil.serialize_result(forecast, [], status="ERROR",
+                                 error="Argument 'days_ahead' is not an int: 'tomorrow'") + "\n"
+        + quorvil.serialize_result(flights, [loop["FLIGHTS"][0], loop["FLIGHTS"][2]]),
+        quorvil.serialize_result(forecast, loop["Forecast"]("Oslo", 6.0, "cloudy")),
+    ]
+    assert run.stdout.endswith("== from the agent\n" + loop["SCRIPT"][-1] + "\n")
