@@ -13,7 +13,8 @@
 #             replays, in the release build
 #   fuzz      each libFuzzer target for 20 s on its seed corpus (build-fuzz/)
 #   wheel     scripts/wheel.sh, then the wheel installed into a fresh venv runs
-#             the README's doctests, the stubs check and the quorvil_agent suite
+#             the doctests of the README and of its long description, the
+#             stubs check with mypy and the quorvil_agent suite
 #
 # A failing stage does not stop the ones after it; every stage prints its time
 # and the last line sums up. The exit status is non-zero when a stage failed.

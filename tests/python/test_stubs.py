@@ -18,6 +18,7 @@ from collections.abc import Mapping
 import pytest
 
 import quorvil
+import quorvil_agent
 from test_readme import DESCRIPTION, README, ROOT, blocks
 
 # The stub installed beside the module (by a wheel or pip) when there is one,
@@ -137,7 +138,8 @@ def mypy_report(tmp_path_factory):
     # A sanitizer runtime preloaded for the tests stays out of mypy.
     env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "MYPYPATH")}
     if STUB is not _INSTALLED_STUB:
-        env["MYPYPATH"] = str(STUB.parent)
+        # quorvil_agent, with its stub, is in the build beside the module.
+        env["MYPYPATH"] = os.pathsep.join([str(STUB.parent), str(pathlib.Path(quorvil_agent.__file__).parents[1])])
     run = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
          str(folder / "cache"), *map(str, checked)],
