@@ -132,6 +132,14 @@ def test_not_a_number_and_values_of_several_lines():
     assert kwargs == {"s": "x\ny", "a": [1, 2]}
 
 
+def test_a_value_the_library_writes_as_a_literal_comes_back():
+    # An argument value holding a line break is written as a JSON string literal.
+    values = [("s", "two\nlines | one \"quote\""), ("a", "a\nb")]
+    text = quorvil.serialize({"Call": {"function_name": "probe", "arguments": values}})
+    assert '\ns:"two\\nlines' in text
+    assert Toolbox([probe]).bind(text)[1] == dict(values)
+
+
 def test_arguments_come_in_definition_order_and_only_when_given():
     box = Toolbox([probe])
     assert box.bind("[CALL]\n[probe]\na:1\ni:2\n")[1] == {"i": 2, "a": 1}
