@@ -8,6 +8,7 @@
 
 #include "lib/errors.h"
 #include "lib/py_utf8.h"
+#include "lib/written_names.h"
 
 namespace quorvil::py {
 
@@ -46,6 +47,7 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, as
   if (!PyUnicode_Check(name.get())) return fail_wrong_kind(name.get(), "PyString");
   std::string label;
   if (!append_utf8(label, name.get())) return false;
+  if (!check_written_name("Class", label, NameRole::Schema, label)) return false;
 
   // A class already being expanded on this path is only referred to: its
   // schema is the one its outer expansion is making.
@@ -90,7 +92,9 @@ bool expand_class(PyObject* cls, PyObject* annotations, TypeContext& context, as
     }
     ast::SchemaField field;
     Ref annotation = Ref::borrow(PyTuple_GET_ITEM(item, 1));
-    if (!append_utf8(field.name, key) || !scope.evaluate(annotation) ||
+    if (!append_utf8(field.name, key) ||
+        !check_written_name("Class", label, NameRole::Field, field.name) ||
+        !scope.evaluate(annotation) ||
         !process_type(annotation.get(), context, field.field_type)) {
       path.pop_back();
       return false;

@@ -15,6 +15,7 @@
 #include "lib/functions.h"
 #include "lib/process_type.h"
 #include "lib/py_utf8.h"
+#include "lib/written_names.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::py {
@@ -73,8 +74,8 @@ bool parameter_type(PyObject* parameter, AnnotationScope& scope, ast::DslType& o
   return true;
 }
 
-bool read_input(PyObject* item, PyObject* inspect, AnnotationScope& scope,
-                ast::FunctionParam& out) {
+bool read_input(PyObject* item, PyObject* inspect, std::string_view function,
+                AnnotationScope& scope, ast::FunctionParam& out) {
   if (!PyTuple_Check(item)) return fail_wrong_kind(item, "PyTuple");
   if (PyTuple_GET_SIZE(item) != 2) {
     PyErr_Format(PyExc_ValueError, "expected tuple of length 2, but got tuple of length %zd",
@@ -84,7 +85,11 @@ bool read_input(PyObject* item, PyObject* inspect, AnnotationScope& scope,
   PyObject* name = PyTuple_GET_ITEM(item, 0);
   PyObject* parameter = PyTuple_GET_ITEM(item, 1);
   if (!PyUnicode_Check(name)) return fail_wrong_kind(name, "PyString");
-  if (!append_utf8(out.name, name) || !parameter_type(parameter, scope, out.param_type)) return false;
+  if (!append_utf8(out.name, name) ||
+      !check_written_name("Function", function, NameRole::Parameter, out.name) ||
+      !parameter_type(parameter, scope, out.param_type)) {
+    return false;
+  }
   Ref default_value = Ref::steal(PyObject_GetAttrString(parameter, "default"));
   if (!default_value) return false;
   Ref empty = Ref::steal(PyObject_GetAttrString(inspect, "_empty"));
@@ -93,8 +98,8 @@ bool read_input(PyObject* item, PyObject* inspect, AnnotationScope& scope,
   return true;
 }
 
-bool read_inputs(PyObject* func, PyObject* inspect, const AnnotationTools& annotations,
-                 std::vector<ast::FunctionParam>& out) {
+bool read_inputs(PyObject* func, PyObject* inspect, std::string_view function,
+                 const AnnotationTools& annotations, std::vector<ast::FunctionParam>& out) {
   AnnotationScope scope(func, false, annotations);
   Ref signature = call_attr(inspect, "signature", func);
   if (!signature) return false;
@@ -106,7 +111,7 @@ bool read_inputs(PyObject* func, PyObject* inspect, const AnnotationTools& annot
   if (!iterator) return false;
   while (Ref item = Ref::steal(PyIter_Next(iterator.get()))) {
     ast::FunctionParam input;
-    if (!read_input(item.get(), inspect, scope, input)) return false;
+    if (!read_input(item.get(), inspect, function, scope, input)) return false;
     out.push_back(std::move(input));
   }
   return !PyErr_Occurred();
@@ -150,7 +155,14 @@ bool read_outputs(PyObject* func, TypeContext& context, std::vector<ast::Functio
     if (!PyUnicode_Check(name)) return fail_wrong_kind(name, "PyString");
     ast::FunctionParam output{{}, {}, true};
     Ref annotation = Ref::borrow(PyTuple_GET_ITEM(item, 1));
-    if (!append_utf8(output.name, name) || !scope.evaluate(annotation) ||
+    if (!append_utf8(output.name, name)) return false;
+    if (const char* reason = unwritable(output.name, NameRole::Field)) {
+      // The class is named only here: its name is not written.
+      std::string label;
+      if (!read_name(hint.get(), label)) return false;
+      return fail_unwritable("Class", label, NameRole::Field, output.name, reason);
+    }
+    if (!scope.evaluate(annotation) ||
         !process_type(annotation.get(), context, output.param_type)) {
       return false;
     }
@@ -165,7 +177,9 @@ bool build_text(PyObject* func, std::string& text) {
   Ref inspect = Ref::steal(PyImport_ImportModule("inspect"));
   if (!inspect) return false;
   ast::FunctionDef definition;
-  if (!read_name(func, definition.name) || !read_description(func, definition.description)) {
+  if (!read_name(func, definition.name) ||
+      !check_written_name("Function", definition.name, NameRole::Function, definition.name) ||
+      !read_description(func, definition.description)) {
     return false;
   }
   // typing before the parameters, whose annotations written as text it
@@ -174,7 +188,7 @@ bool build_text(PyObject* func, std::string& text) {
   if (!typing) return false;
   AnnotationTools annotations;
   if (!annotations.load(typing.get()) ||
-      !read_inputs(func, inspect.get(), annotations, definition.inputs)) {
+      !read_inputs(func, inspect.get(), definition.name, annotations, definition.inputs)) {
     return false;
   }
   std::vector<ast::SchemaBlock> schemas;

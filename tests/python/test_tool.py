@@ -437,6 +437,69 @@ def test_errors_from_python_pass_through(make, error, message):
     assert "__quorvil__" not in getattr(obj, "__dict__", {})
 
 
+def named(name):
+    def f(x: int) -> int:
+        pass
+
+    f.__name__ = name
+    return f
+
+
+def with_fields(fields, name="Row"):
+    return typing.TypedDict(name, fields)
+
+
+class HoldsBadClass:
+    inner: with_fields({"a": int}, name="[Inner]")
+
+
+@pytest.mark.parametrize(
+    "func, message",
+    [
+        (named("get\nweather"), "Function 'get\\nweather': name 'get\\nweather' would not read back: "
+         "it holds a line break"),
+        (named("get\r"), "Function 'get\\r': name 'get\\r' would not read back: it holds a line break"),
+        (named("[get"), "Function '[get': name '[get' would not read back: it begins with \"[\""),
+        (named("get]"), "Function 'get]': name 'get]' would not read back: it ends with \"]\""),
+        (with_signature([("unit:code", PARAM)]),
+         "Function 'weird': parameter 'unit:code' would not read back: it holds \":\""),
+        (with_signature([("a|b", PARAM)]),
+         "Function 'weird': parameter 'a|b' would not read back: it holds \"|\""),
+        (with_signature([("a\nb", PARAM)]),
+         "Function 'weird': parameter 'a\\nb' would not read back: it holds a line break"),
+        # Output names come from the return class, field names from nested ones.
+        (returning(with_fields({"x:int|y": int})),
+         "Class 'Row': field 'x:int|y' would not read back: it holds \":\""),
+        (returning(list[with_fields({"ok": int, "a|b": int})]),
+         "Class 'Row': field 'a|b' would not read back: it holds \"|\""),
+        (returning(with_fields({"inner": with_fields({"note\n": str}, name="Inner")})),
+         "Class 'Inner': field 'note\\n' would not read back: it holds a line break"),
+        (returning(HoldsBadClass),
+         "Class '[Inner]': name '[Inner]' would not read back: it begins with \"[\""),
+        (returning(with_fields({"inner": with_fields({}, name="In\nner")})),
+         "Class 'In\\nner': name 'In\\nner' would not read back: it holds a line break"),
+    ],
+)
+def test_names_that_would_not_read_back(func, message):
+    with pytest.raises(ValueError) as raised:
+        quorvil.tool(func)
+    assert str(raised.value) == message
+    assert "__quorvil__" not in vars(func)
+
+
+def test_names_that_read_back_are_written_as_they_are():
+    # Brackets and colons elsewhere in a name read back.
+    inner = with_fields({"[x": int, "y]": str, "a.b": float}, name="In[n]er")
+    text = stored(named("get[2]:weather"))
+    assert "[get[2]:weather]\n" in text
+    text = stored(returning(with_fields({"in": inner, "[q]": int})))
+    messages = quorvil.parse(text)
+    fields = [field["name"] for field in messages[0]["Schema"]["fields"]]
+    assert (messages[0]["Schema"]["label"], fields) == ("In[n]er", ["ID", "[x", "y]", "a.b"])
+    outputs = messages[1]["Functions"]["functions"][0]["outputs"]
+    assert [output["name"] for output in outputs] == ["in", "[q]"]
+
+
 def test_function_name_of_wrong_kind():
     obj = Callable()
     obj.__name__ = 42
@@ -689,6 +752,8 @@ def test_calls_leave_nothing_behind():
     unknown = returning("Undefined")
     postponed = postponed_tools.get_forecast
     postponed_error = postponed_tools.get_alert
+    broken_name = named("a\nb")
+    broken_field = returning(with_fields({"inner": with_fields({"a|b": int}, name="Inner")}))
     wrong_name = taking(NameIsInt())
     cycle = returning(Left)
 
@@ -706,6 +771,8 @@ def test_calls_leave_nothing_behind():
         (failing(unknown, NameError), (unknown,), 5000),
         (lambda: quorvil.tool(postponed), (postponed, postponed_tools.Station), 5000),
         (failing(postponed_error, NameError), (postponed_error, postponed_tools.Alert), 5000),
+        (failing(broken_name, ValueError), (broken_name,), 5000),
+        (failing(broken_field, ValueError), (broken_field,), 5000),
         (failing(wrong_name, TypeError), (wrong_name,), 5000),
         (failing(len, AttributeError), (len,), 5000),
     ]:
