@@ -487,9 +487,13 @@ def test_list_of_records_in_the_first_column_numbers_across_rows():
     ]
     text = quorvil.serialize_result(get_playlists, playlists)
     assert text.startswith(TRACK_SCHEMA + "[DATA]\n1|Sun|200\n2|Tea|95\n3|Moon|310\n\n[RESULT]\n")
-    # The first cell of each row is the array of the row's track IDs, a
-    # string literal where it opens the row.
-    assert [row.split("|")[0] for row in text.split("\n")[9:12]] == ['"[1,2]"', '"[]"', '"[3]"']
+    # The first cell of each row is the array of the row's track IDs,
+    # written as a string literal so that the line is not read as a header.
+    assert quorvil.parse(text)[2]["Result"]["records"] == [
+        ['"[1,2]"', "Morning"], ['"[]"', "Empty"], ['"[3]"', "Night"]
+    ]
+
+
 def test_labels_in_the_order_they_first_received_a_row():
     func = with_text(
         "[SCHEMA:C]\nID:int|v:int\n"
