@@ -5,8 +5,10 @@
 // its output budget; every record fits its label's schema, and when the
 // labels and names keep to the read-back limits (cells have none), the text
 // parses back to the same messages, a cell written as a literal to that
-// literal, and is its own canonical form.
+// literal, and is its own canonical form. Every label and field name it writes
+// reads back.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -38,9 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string written(streamed.value().size(), '\0');
   streamed.value().write(written.data());
   fuzz::check(written == fuzz::join_dsl(messages), "the import and its oracle write different text", text);
+  // Names are written so that they read back, whatever the keys hold, but
+  // for a line break inside one (which no escape covers).
+  auto one_line = [](std::string_view name) { return name.find_first_of("\r\n") == std::string_view::npos; };
   std::size_t width = 0;
   for (const auto& message : messages) {
-    if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) width = schema->fields.size();
+    if (const auto* result = std::get_if<ast::ResultBlock>(&message)) {
+      const bool lines = std::all_of(result->output_schema.begin(), result->output_schema.end(),
+                                     [&](const ast::FunctionParam& p) { return one_line(p.name); });
+      fuzz::check(!lines || fuzz::ReadBackLimits::outputs_keep(*result), "an output name does not read back", text);
+    }
+    if (const auto* schema = std::get_if<ast::SchemaBlock>(&message)) {
+      width = schema->fields.size();
+      const bool lines = one_line(schema->label) &&
+                         std::all_of(schema->fields.begin(), schema->fields.end(),
+                                     [&](const ast::SchemaField& f) { return one_line(f.name); });
+      fuzz::check(!lines || fuzz::ReadBackLimits::names_keep(*schema), "an imported name does not read back", text);
+    }
     if (const auto* data = std::get_if<ast::DataBlock>(&message)) {
       for (const auto& record : data->records) {
         fuzz::check(record.size() == width, "an imported record does not fit its schema", "");

@@ -54,6 +54,21 @@ class ReadBackLimits {
     return true;
   }
 
+  // Whether a schema's label and field names read back.
+  static bool names_keep(const ast::SchemaBlock& b) {
+    if (!one_line(b.label) || !trimmed(b.label) || ends_with(b.label, ']') || starts_with(b.label, "[SCHEMA:")) {
+      return false;
+    }
+    if (!b.fields.empty() && text::leading_space_length(b.fields.front().name) != 0) return false;
+    for (const auto& f : b.fields) {
+      if (!name_ok(f.name) || !type_ok(f.field_type)) return false;
+    }
+    return true;
+  }
+
+  // Whether a result's output names and types read back.
+  static bool outputs_keep(const ast::ResultBlock& b) { return params_ok(b.output_schema, true); }
+
  private:
   static bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
   static bool ends_with(std::string_view s, char c) { return !s.empty() && s.back() == c; }
@@ -82,7 +97,8 @@ class ReadBackLimits {
       if (output_of_result && p.required) return false;
       if (i == 0) {
         if (text::leading_space_length(p.name) != 0) return false;
-        if (starts_with(p.name, "IN[") || starts_with(p.name, "OUT[")) return false;
+        // A parameter line drops these prefixes; a result's header only "[".
+        if (!output_of_result && (starts_with(p.name, "IN[") || starts_with(p.name, "OUT["))) return false;
         if (output_of_result && starts_with(p.name, "[")) return false;
       }
     }
@@ -109,14 +125,7 @@ class ReadBackLimits {
   }
 
   bool keeps_block(const ast::SchemaBlock& b) {
-    if (b.id != 0 || b.fields.empty()) return false;
-    if (!one_line(b.label) || !trimmed(b.label) || ends_with(b.label, ']') || starts_with(b.label, "[SCHEMA:")) {
-      return false;
-    }
-    if (text::leading_space_length(b.fields.front().name) != 0) return false;
-    for (const auto& f : b.fields) {
-      if (!name_ok(f.name) || !type_ok(f.field_type)) return false;
-    }
+    if (b.id != 0 || b.fields.empty() || !names_keep(b)) return false;
     schema_label_ = b.label;
     field_count_ = b.fields.size();
     have_schema_ = true;
@@ -159,7 +168,7 @@ class ReadBackLimits {
   }
 
   static bool keeps_block(const ast::ResultBlock& b) {
-    if (!params_ok(b.output_schema, true)) return false;
+    if (!outputs_keep(b)) return false;
     for (const auto& record : b.records) {
       if (!record_ok(record)) return false;
     }

@@ -8,6 +8,7 @@
 #include "json/import_cells.h"
 #include "json/import_fields.h"
 #include "json/import_group.h"
+#include "json/import_names.h"
 #include "json/import_nested.h"
 #include "json/import_registry.h"
 #include "json_codec/tape_members.h"
@@ -39,14 +40,18 @@ struct SortedObject {
   }
 };
 
-// A field's type; a reference names the ID field of the label `name`.
+void append_name(GrowingText& out, std::string_view name, NamePlace place) {
+  out.commit(write_name(out.room(written_name_size(name, place)), name, place));
+}
+
+// An output's type; a reference names the ID field of the label `name`.
 void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
   if (kind != ast::TypeKind::Reference) {
     out.append(ast::type_word(kind));
     return;
   }
   out.push_back('@');
-  out.append(name);
+  append_name(out, name, NamePlace::Label);
   out.append(".ID"sv);
 }
 
@@ -145,7 +150,7 @@ void import_result_data(GrowingText& out, const Tape& tape, std::uint32_t data, 
   columns.reserve(outputs.fields().size());
   for (const CollectedField& field : outputs.fields()) {
     if (!columns.empty()) out.push_back('|');
-    out.append(field.name);
+    append_name(out, field.name, columns.empty() ? NamePlace::FirstOutput : NamePlace::Field);
     out.push_back(':');
     write_type(out, field.name, field.kind);
     columns.push_back({field.name});

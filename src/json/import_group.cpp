@@ -63,7 +63,7 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     if (i == skipped) continue;
     const std::uint32_t value = scalars.value(i);
-    fields.push_back({scalars.key(i), scalar_kind(scalars.tape(), value),
+    fields.push_back({registry.field_name(scalars.key(i)), scalar_kind(scalars.tape(), value),
                       scalars.tape().kind(value) == NodeKind::Null});
     cells.push_view(scalars.cell(i));
   }
@@ -127,8 +127,9 @@ GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& 
   }
   for (const GroupField& field : layout.fields) layout.leading.push_back(field.name);
   for (const CollectedField& member : members.fields()) {
-    layout.fields.push_back({member.name, Fallback::Empty});
-    specs.push_back({member.name, member.kind, member.from_null});
+    const std::string_view name = registry.field_name(member.name);
+    layout.fields.push_back({name, Fallback::Empty});
+    specs.push_back({name, member.kind, member.from_null});
   }
   Growing<std::uint32_t>& where = registry.where();
   layout.in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);

@@ -98,7 +98,7 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& s
       from_null = tape.kind(value) == NodeKind::Null;
       push_cell_text(cells, tape, value, keys);
     }
-    fields.push_back({name, kind, from_null});
+    fields.push_back({registry.field_name(name), kind, from_null});
   }
 }
 

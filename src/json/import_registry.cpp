@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "json/import_names.h"
 #include "serializer/cells.h"
 
 namespace quorvil::json {
@@ -22,7 +23,7 @@ constexpr std::size_t kEmptyCellCost = 2;
 // A field's type; a reference names the ID field of the label of the
 // field's name.
 std::size_t type_size(const ImportRegistry::Field& field) {
-  if (field.kind == ast::TypeKind::Reference) return field.name.size() + 4;
+  if (field.kind == ast::TypeKind::Reference) return written_name_size(field.name, NamePlace::Label) + 4;
   return ast::type_word(field.kind).size();
 }
 
@@ -31,7 +32,7 @@ char* put(char* out, std::string_view text) { return copy_bytes(out, text.data()
 char* write_type(char* out, const ImportRegistry::Field& field) {
   if (field.kind != ast::TypeKind::Reference) return put(out, ast::type_word(field.kind));
   *out++ = '@';
-  out = put(out, field.name);
+  out = write_name(out, field.name, NamePlace::Label);
   return put(out, ".ID"sv);
 }
 
@@ -58,6 +59,24 @@ std::size_t id_size(std::int64_t id) {
 char* write_id(char* out, std::int64_t id) { return std::to_chars(out, out + 24, id).ptr; }
 
 ImportRegistry::Label& ImportRegistry::at(std::string_view label) {
+  if (name_as_is(label, NamePlace::Label)) return entry(label);
+  std::string written(written_name_size(label, NamePlace::Label), '\0');
+  write_name(written.data(), label, NamePlace::Label);
+  return entry(written);
+}
+
+std::string_view ImportRegistry::field_name(std::string_view key) {
+  if (name_as_is(key, NamePlace::Field)) return key;
+  auto it = written_fields_.find(key);
+  if (it == written_fields_.end()) {
+    std::string written(written_name_size(key, NamePlace::Field), '\0');
+    write_name(written.data(), key, NamePlace::Field);
+    it = written_fields_.emplace(std::string(key), std::move(written)).first;
+  }
+  return it->second;
+}
+
+ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
   auto it = labels_.find(label);
   if (it == labels_.end()) {
     it = labels_.emplace(std::string(label), Label{}).first;

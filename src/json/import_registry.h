@@ -30,7 +30,8 @@
 namespace quorvil::json {
 
 // A field a record carries. A Reference field refers to the label named like
-// the field, field "ID" (the only references the import makes). The kind is
+// the field (as a label is written), field "ID" (the only references the
+// import makes). The kind is
 // used when the field is new to its label's schema, or when the schema's
 // field got its kind from null values alone: a field's kind is that of the
 // first value met for it that is not null.
@@ -162,8 +163,14 @@ class ImportRegistry {
 
   // The entry of a label, made empty (no schema, rows or counter) on first use.
   // References stay valid for the registry's life, so callers look a label up
-  // once and keep the reference.
+  // once and keep the reference. `label` is a JSON key or "kind" value, or a
+  // field name made from one: the entry's name is its label as written
+  // (import_names.h), the same for both.
   Label& at(std::string_view label);
+
+  // The field name made from the JSON key `key`: `key` itself, or its
+  // written form, kept for the registry's life.
+  std::string_view field_name(std::string_view key);
 
   static std::string_view link_field(Label& label) {
     if (label.link_field.empty()) label.link_field.append("@").append(label.name).append(".ID");
@@ -273,7 +280,10 @@ class ImportRegistry {
   void settle_kinds_of(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where);
   std::size_t schema_size(const Label& label) const;
 
+  Label& entry(std::string_view name);
+
   std::unordered_map<std::string, Label, NameHash, std::equal_to<>> labels_;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> written_fields_;
   std::vector<Label*> order_;
   std::vector<FieldSpec> field_stack_;
   CellStack cells_;

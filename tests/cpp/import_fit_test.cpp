@@ -5,19 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "import_test_support.h"
-#include "parser/parser.h"
 
 namespace quorvil::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* json;
-  const char* text;
-};
-
 TEST(ImportFit, EveryRecordFitsItsLabelsSchema) {
-  const Case cases[] = {
+  const ImportCase cases[] = {
       {"extra scalar", R"({"g":[{"o":{"a":1}},{"o":{"a":2,"b":"x"}}]})",
        "[SCHEMA:g]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n2|2\n\n"
        "[SCHEMA:o]\nID:int|a:int|b:str\n\n[DATA]\n1|1|_\n2|2|x\n\n"},
@@ -58,19 +51,16 @@ TEST(ImportFit, EveryRecordFitsItsLabelsSchema) {
       {"registered by a group, later group with other members",
        R"({"a":[{"x":1}],"b":{"a":[{"y":"q"},{"x":5,"y":"r"}]}})",
        "[SCHEMA:a]\nID:int|x:int|y:str\n\n[DATA]\n1|1|_\n2|_|q\n3|5|r\n\n"},
-      {"a repeated name: the k-th occurrence matches the k-th field",
+      {"a member named like the parent link field is a field of its own",
        R"({"o":[{"l":[{"n":1}]},{"l":[{"@o.ID":"own","n":2}]}]})",
        "[SCHEMA:o]\nID:int|l:@l.ID\n\n[DATA]\n1|1\n2|2\n\n"
-       "[SCHEMA:l]\nID:int|@o.ID:int|n:int|@o.ID:str\n\n[DATA]\n1|1|1|_\n2|2|2|own\n\n"},
+       "[SCHEMA:l]\nID:int|@o.ID:int|n:int|%40o.ID:str\n\n[DATA]\n1|1|1|_\n2|2|2|own\n\n"},
+      {"a repeated name: the k-th occurrence matches the k-th field",
+       R"({"o":[{"l":[{"n":1}]},{"l":[{"a:b":"x","a%3Ab":"y","n":2}]}]})",
+       "[SCHEMA:o]\nID:int|l:@l.ID\n\n[DATA]\n1|1\n2|2\n\n"
+       "[SCHEMA:l]\nID:int|@o.ID:int|n:int|a%3Ab:str|a%3Ab:str\n\n[DATA]\n1|1|1|_|_\n2|2|2|y|x\n\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string text = import_text(c.json);
-    EXPECT_EQ(text, c.text);
-    auto parsed = parser::parse(text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().display();
-    EXPECT_EQ(messages_text(parsed.value()), text);
-  }
+  expect_imports(cases, true);
 }
 
 // Records whose fields match the schema field by field keep the output of

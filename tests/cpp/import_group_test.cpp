@@ -8,14 +8,8 @@
 namespace quorvil::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* json;
-  const char* text;
-};
-
 TEST(RecordGroup, Rules) {
-  const Case cases[] = {
+  const ImportCase cases[] = {
       {"parent record from scalars; an element's own ID does not advance the counter",
        R"({"count":2,"page":"a","users":[{"name":"Ann","ID":7},{"name":"Bob"}]})",
        "[SCHEMA:users_parent]\nID:int|count:int|page:str\n\n[DATA]\n1|2|a\n\n"
@@ -86,10 +80,10 @@ TEST(RecordGroup, Rules) {
       {"element member named like the parent link field fills that field",
        R"({"k":1,"g":[{"@g_parent.ID":"own","a":1},{"a":2}]})",
        "[SCHEMA:g_parent]\nID:int|k:int\n\n[DATA]\n1|1\n\n"
-       "[SCHEMA:g]\nID:int|@g_parent.ID:int|@g_parent.ID:str|a:int\n\n[DATA]\n1|own|own|1\n2|1|_|"
+       "[SCHEMA:g]\nID:int|@g_parent.ID:int|%40g_parent.ID:str|a:int\n\n[DATA]\n1|own|own|1\n2|1|_|"
        "2\n\n"},
       {"odd keys", R"({"g":[{"":1,"ID":2,"@x.ID":3,"a|b":4,"a:b":5}]})",
-       "[SCHEMA:g]\nID:int|:int|@x.ID:int|a:b:int|a|b:int\n\n[DATA]\n2|1|3|5|4\n\n"},
+       "[SCHEMA:g]\nID:int|:int|%40x.ID:int|a%3Ab:int|a%7Cb:int\n\n[DATA]\n2|1|3|5|4\n\n"},
       {"an empty key as group key", R"({"":[{"a":1}],"x":2})",
        "[SCHEMA:_parent]\nID:int|x:int\n\n[DATA]\n1|2\n\n"
        "[SCHEMA:]\nID:int|@_parent.ID:int|a:int\n\n[DATA]\n1|1|1\n\n"},
@@ -107,10 +101,7 @@ TEST(RecordGroup, Rules) {
        "[SCHEMA:g_parent]\nID:int|k:int|x:int\n\n[DATA]\n1|1|_\n2|_|1\n3|_|2\n\n"
        "[SCHEMA:g]\nID:int|@g_parent.ID:int|g_parent:@g_parent.ID\n\n[DATA]\n1|1|2\n2|1|3\n\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(import_text(c.json), c.text);
-  }
+  expect_imports(cases, false);
 }
 
 // Realistic documents: the text must also parse back to the same messages,

@@ -75,15 +75,19 @@ bool uniform(const Pair& pair) {
   return true;
 }
 
-// Labels and field names are written as they are: these stay within what
-// the notation reads back. Cells have no such limit.
-bool names_clean(const Pair& pair) {
-  if (!clean_name(pair.schema->label) || pair.schema->label.find(']') != std::string::npos) return false;
+// The import writes every label and field name so that it reads back,
+// whatever the keys hold.
+void expect_names_read_back(const Pair& pair) {
+  const std::string& label = pair.schema->label;
+  EXPECT_TRUE(clean_name(label) && label.find_first_of("[]") == std::string::npos && !label.starts_with("@"))
+      << label;
   for (const auto& field : pair.schema->fields) {
-    if (!clean(field.name) || field.name.find(':') != std::string::npos) return false;
-    if (!clean_name(field.field_type.label) || !clean_name(field.field_type.field)) return false;
+    EXPECT_TRUE(clean(field.name) && field.name.find(':') == std::string::npos) << label << "." << field.name;
+    const std::string& target = field.field_type.label;
+    EXPECT_TRUE(clean_name(target) && target.find_first_of("[]") == std::string::npos && !target.starts_with("@"))
+        << label << "." << field.name << ": " << target;
+    EXPECT_TRUE(clean_name(field.field_type.field)) << label << "." << field.name;
   }
-  return true;
 }
 
 // A cell reads back as itself (trimmed, as the parser trims cells), or as a
@@ -150,8 +154,8 @@ void expect_ids_resolve(const std::vector<Pair>& pairs) {
 }
 
 // Imports one document and checks the layout: every row fits its schema,
-// and the text reads back wherever labels and field names allow, whatever
-// the cells hold. Returns how many labels were read back.
+// every name is written to read back, and the text reads back whatever the
+// keys and cells hold. Returns how many labels were read back.
 std::size_t check_document(const json::Value& document) {
   auto messages = import_messages(document);
   if (messages.empty()) return 0;
@@ -161,10 +165,9 @@ std::size_t check_document(const json::Value& document) {
   std::size_t checked = 0;
   for (const Pair& pair : pairs) {
     EXPECT_TRUE(uniform(pair)) << "a row does not fit the schema of " << pair.schema->label;
-    if (names_clean(pair)) {
-      expect_pair_parses_back(pair);
-      ++checked;
-    }
+    expect_names_read_back(pair);
+    expect_pair_parses_back(pair);
+    ++checked;
   }
   // The text as a whole parses into as many messages, and a result's cells
   // read back.
@@ -259,6 +262,27 @@ TEST(ImportInvariants, WorkplaceCorpus) {
     }
   }
   EXPECT_GT(checked, files.size());
+}
+
+// Documents whose keys come from other formats (Kubernetes label maps
+// flattened into dotted keys, JSON made from XML, JSON-LD), written for these
+// tests: every name they give reads back, and so does the whole text.
+TEST(ImportInvariants, NamesFromOtherFormats) {
+  std::size_t documents = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(QUORVIL_TEST_DATA) / "names")) {
+    SCOPED_TRACE(entry.path().string());
+    const json::Value document = read_document(read_file(entry.path()));
+    auto messages = import_messages(document);
+    const auto pairs = pairs_of(messages, 0);
+    ASSERT_GT(pairs.size(), 3u);
+    check_document(document);
+    // Their cells need no literal: the text parses back to the very messages.
+    auto parsed = parser::parse(messages_text(messages));
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_EQ(parsed.value(), messages);
+    ++documents;
+  }
+  EXPECT_EQ(documents, 3u);
 }
 
 // Generated documents in which every label's objects share one shape: a

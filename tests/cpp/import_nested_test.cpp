@@ -47,10 +47,10 @@ TEST(ExtractNestedData, Rules) {
        R"({"a":[{"a":1,"b":2},{"a":3,"b":4,"c":5}]})",
        "[SCHEMA:T]\nID:int|a:@a.ID\n\n[DATA]\n1|1\n\n"
        "[SCHEMA:a]\nID:int|@T.ID:int|a:int|b:int|c:int\n\n[DATA]\n1|1|1|2|_\n2|1|3|4|5\n\n"},
-      {"member named like the parent link field appears twice", "Order",
+      {"a member named like the parent link field is a field of its own", "Order",
        R"({"items":[{"@Order.ID":"x","n":1}]})",
        "[SCHEMA:Order]\nID:int|items:@items.ID\n\n[DATA]\n1|1\n\n"
-       "[SCHEMA:items]\nID:int|@Order.ID:int|@Order.ID:str|n:int\n\n[DATA]\n1|1|x|1\n\n"},
+       "[SCHEMA:items]\nID:int|@Order.ID:int|%40Order.ID:str|n:int\n\n[DATA]\n1|1|x|1\n\n"},
       {"member named like the label: the inner record registers first", "node",
        R"({"node":{"v":1},"w":2})",
        "[SCHEMA:node]\nID:int|v:int|node:@node.ID|w:int\n\n[DATA]\n2|1|_|_\n1|_|2|2\n\n"},
@@ -59,8 +59,8 @@ TEST(ExtractNestedData, Rules) {
        "[SCHEMA:Root]\nID:int|o:@o.ID\n\n[DATA]\n1|1\n\n"
        "[SCHEMA:o]\nID:int|@Root.ID:int|items:@items.ID\n\n[DATA]\n1|1|1\n2|1|3\n\n"
        "[SCHEMA:items]\nID:int|@o.ID:int|n:int\n\n[DATA]\n1|1|1\n2|1|2\n3|2|3\n4|2|4\n\n"},
-      {"odd keys are kept as written", "K", R"({"":1,"a|b":2,"a:b":3,"@x.ID":4,"ID":5})",
-       "[SCHEMA:K]\nID:int|:int|@x.ID:int|a:b:int|a|b:int\n\n[DATA]\n1|1|4|3|2\n\n"},
+      {"odd keys: what the grammar would misread is escaped", "K", R"({"":1,"a|b":2,"a:b":3,"@x.ID":4,"ID":5})",
+       "[SCHEMA:K]\nID:int|:int|%40x.ID:int|a%3Ab:int|a%7Cb:int\n\n[DATA]\n1|1|4|3|2\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

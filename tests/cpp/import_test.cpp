@@ -9,18 +9,7 @@
 namespace quorvil::testing {
 namespace {
 
-struct Case {
-  const char* name;
-  const char* json;
-  const char* text;
-};
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(import_text(c.json), c.text);
-  }
-}
+void run_cases(const std::vector<ImportCase>& cases) { expect_imports(cases, false); }
 
 TEST(Import, DocumentsWithNothingToImportGiveNoMessages) {
   run_cases({

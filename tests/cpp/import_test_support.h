@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "oracle/tree_import.h"
 #include "oracle/tree_import_nested.h"
 #include "oracle/tree_import_registry.h"
+#include "parser/parser.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::testing {
@@ -103,6 +105,27 @@ inline std::string import_text(std::string_view json_text) {
   const std::string oracle = messages_text(import_messages(read_document(json_text)));
   EXPECT_EQ(streamed.text.value_or(""), oracle) << "the import and its oracle differ";
   return streamed.text.value_or("");
+}
+
+// A document and the text its import gives.
+struct ImportCase {
+  const char* name;
+  const char* json;
+  const char* text;
+};
+
+// Every case imports to its text; with `parse_back`, that text also parses
+// back to itself.
+inline void expect_imports(std::span<const ImportCase> cases, bool parse_back) {
+  for (const ImportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = import_text(c.json);
+    EXPECT_EQ(text, c.text);
+    if (!parse_back) continue;
+    auto parsed = parser::parse(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().display();
+    EXPECT_EQ(messages_text(parsed.value()), text);
+  }
 }
 
 // One extractor call of the oracle on a fresh registry, then the registry's

@@ -9,6 +9,7 @@
 #include "json_codec/reader.h"
 #include "oracle/tree_import_cell.h"
 #include "oracle/tree_import_group.h"
+#include "oracle/tree_import_names.h"
 #include "oracle/tree_import_nested.h"
 #include "oracle/tree_import_registry.h"
 
@@ -41,19 +42,19 @@ ast::CallBlock import_call(const Value* call) {
   return block;
 }
 
-// One result row: a cell per output column, looked up by name in the element.
-ast::Record import_result_row(const Object& element, const std::vector<ast::FunctionParam>& columns,
+// One result row: a cell per output column, looked up by its key in the element.
+ast::Record import_result_row(const Object& element, const std::vector<std::string_view>& keys,
                               std::vector<ImportRegistry::Label*>& labels,
                               ImportRegistry& registry) {
   ast::Record row;
-  row.reserve(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const Value* found = find(element, columns[i].name);
+  row.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string_view name = keys[i];
+    const Value* found = find(element, name);
     if (found == nullptr) {
       row.emplace_back();
       continue;
     }
-    std::string_view name = columns[i].name;
     const Value& value = *found;
     if (value.is_object()) {
       if (labels[i] == nullptr) labels[i] = &registry.at(name);
@@ -104,6 +105,7 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
   // then those that later ones add, each typed by its first value that is
   // not null. An element that is no object gives a record without cells.
   std::unordered_map<std::string_view, std::size_t> column_of;
+  std::vector<std::string_view> keys;
   std::vector<bool> from_null;
   for (const Value& item : items) {
     if (!item.is_object()) continue;
@@ -111,7 +113,9 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
       const bool null = member.value.is_null();
       auto [it, added] = column_of.emplace(member.key, block.output_schema.size());
       if (added) {
-        block.output_schema.push_back({member.key, inferred_type(member.key, member.value), false});
+        const Place place = keys.empty() ? Place::FirstOutput : Place::Field;
+        block.output_schema.push_back({written_name(member.key, place), inferred_type(member.key, member.value), false});
+        keys.push_back(member.key);
         from_null.push_back(null);
       } else if (from_null[it->second] && !null) {
         block.output_schema[it->second].param_type = inferred_type(member.key, member.value);
@@ -124,7 +128,7 @@ ast::ResultBlock import_result(const Value* result, ImportRegistry& registry) {
   for (const Value& item : items) {
     if (item.is_object() && !block.output_schema.empty()) {
       block.records.push_back(
-          import_result_row(item.as_object(), block.output_schema, labels, registry));
+          import_result_row(item.as_object(), keys, labels, registry));
       if (!registry.charge(ImportRegistry::row_cost(block.records.back(), 0))) break;
     } else {
       block.records.emplace_back();

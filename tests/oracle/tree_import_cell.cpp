@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "json_codec/writer.h"
+#include "oracle/tree_import_names.h"
 
 namespace quorvil::json::oracle {
 
@@ -28,9 +29,9 @@ ast::DslType inferred_type(std::string_view key, const Value& value) {
     case Kind::Float:
       return ast::DslType::of(ast::TypeKind::Float);
     case Kind::Object:
-      return ast::DslType::reference(std::string(key), "ID");
+      return ast::DslType::reference(written_name(key, Place::Label), "ID");
     case Kind::Array:
-      if (is_object_array(value)) return ast::DslType::reference(std::string(key), "ID");
+      if (is_object_array(value)) return ast::DslType::reference(written_name(key, Place::Label), "ID");
       return ast::DslType::of(ast::TypeKind::Str);
     default:
       return ast::DslType::of(ast::TypeKind::Str);

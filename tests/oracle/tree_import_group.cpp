@@ -77,7 +77,7 @@ std::optional<std::string> make_parent_record(std::string_view parent_label,
   for (std::size_t i = 0; i < scalars.members.size(); ++i) {
     if (i == skipped) continue;
     const Value& value = scalars.members[i]->value;
-    fields.push_back({scalars.members[i]->key, scalar_type(value), value.is_null()});
+    fields.push_back({registry.field_name(scalars.members[i]->key), scalar_type(value), value.is_null()});
     row.push_back(scalars.cells[i]);
   }
   std::vector<std::uint32_t> where;
@@ -124,7 +124,7 @@ void import_record_group(std::string_view label, const Array& elements, std::str
       make_parent_record(parent_label, group_key, scalars, registry);
   if (registry.exhausted()) return;
   std::string parent_field;
-  if (parent_id) parent_field.append("@").append(parent_label).append(".ID");
+  if (parent_id) parent_field.append("@").append(registry.at(parent_label).name).append(".ID");
 
   // The group's fields come from all its object elements: the first one's
   // members, then those that later ones add, each typed by its first value
@@ -147,9 +147,10 @@ void import_record_group(std::string_view label, const Array& elements, std::str
       auto [it, added] = spec_of.emplace(member.key, specs.size());
       if (added) {
         group.push_back({member.key, Fallback::Empty});
-        specs.push_back({member.key, inferred_kind(member.value), from_null});
+        specs.push_back({registry.field_name(member.key), inferred_kind(member.value), from_null});
       } else if (specs[it->second].from_null && !from_null) {
-        specs[it->second] = {member.key, inferred_kind(member.value), false};
+        specs[it->second].kind = inferred_kind(member.value);
+        specs[it->second].from_null = false;
       }
     }
   }

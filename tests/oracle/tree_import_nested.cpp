@@ -84,7 +84,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
       }
       row.push_back(cell_text(value));
     }
-    fields.push_back({key, kind, from_null});
+    fields.push_back({registry.field_name(key), kind, from_null});
   }
 
   std::vector<std::uint32_t> where;

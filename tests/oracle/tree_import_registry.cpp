@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "oracle/tree_import_names.h"
 #include "serializer/cells.h"
 
 namespace quorvil::json::oracle {
@@ -10,7 +11,7 @@ namespace {
 
 ast::DslType type_of(const FieldSpec& field) {
   if (field.kind == ast::TypeKind::Reference) {
-    return ast::DslType::reference(std::string(field.name), "ID");
+    return ast::DslType::reference(written_name(field.name, Place::Label), "ID");
   }
   return ast::DslType::of(field.kind);
 }
@@ -26,11 +27,18 @@ constexpr std::size_t kEmptyCellCost = 2;
 }  // namespace
 
 ImportRegistry::Label& ImportRegistry::at(std::string_view label) {
-  auto it = labels_.find(label);
+  const std::string name = written_name(label, Place::Label);
+  auto it = labels_.find(name);
   if (it == labels_.end()) {
-    it = labels_.emplace(std::string(label), Label{}).first;
+    it = labels_.emplace(name, Label{}).first;
     it->second.name = it->first;
   }
+  return it->second;
+}
+
+std::string_view ImportRegistry::field_name(std::string_view key) {
+  auto it = field_names_.find(key);
+  if (it == field_names_.end()) it = field_names_.emplace(key, written_name(key, Place::Field)).first;
   return it->second;
 }
 

@@ -70,10 +70,15 @@ class ImportRegistry {
     std::unordered_map<std::string, Slots, NameHash, std::equal_to<>> slots;
   };
 
-  // The entry of a label, made empty (no schema, rows or counter) on first use.
-  // References stay valid for the registry's life, so callers look a label up
-  // once and keep the reference.
+  // The entry of a label, made empty (no schema, rows or counter) on first use;
+  // `label` is a key or "kind" value, named by its written form. References
+  // stay valid for the registry's life, so callers look a label up once and
+  // keep the reference.
   Label& at(std::string_view label);
+
+  // The written form of a field name made from `key`, kept for the
+  // registry's life.
+  std::string_view field_name(std::string_view key);
 
   // Where the cells of a record carrying `fields` go in the label's schema.
   // The first call registers the schema from `fields`; later calls append the
@@ -140,6 +145,7 @@ class ImportRegistry {
   void retype(Label& label, std::size_t position, const FieldSpec& field);
 
   std::unordered_map<std::string, Label, NameHash, std::equal_to<>> labels_;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> field_names_;
   std::vector<Label*> order_;
   std::vector<FieldSpec> field_stack_;
   std::uint64_t records_placed_ = 0;
