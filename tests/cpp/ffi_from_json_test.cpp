@@ -72,7 +72,7 @@ TEST(FfiFromJson, NulInsideAStringGivesNull) {
 TEST(FfiFromJson, OddKeys) {
   EXPECT_EQ(
       from_json(R"({"g":[{"":1,"ID":2,"@x.ID":3,"a|b":4,"a:b":5,"\u00e9":6}]})"),
-      "[SCHEMA:g]\nID:int|:int|@x.ID:int|a:b:int|a|b:int|\xc3\xa9:int\n\n[DATA]\n2|1|3|5|4|6\n\n");
+      "[SCHEMA:g]\nID:int|:int|%40x.ID:int|a%3Ab:int|a%7Cb:int|\xc3\xa9:int\n\n[DATA]\n2|1|3|5|4|6\n\n");
   EXPECT_EQ(from_json(R"({"ID":[{"ID":{"ID":1}}]})"), "[SCHEMA:ID]\nID:int\n\n[DATA]\n1\n1\n\n");
 }
 
