@@ -5,12 +5,14 @@
 // in one vector by number. The slots double when half full, so the table
 // stays small when many records share a few texts (child records keyed by
 // their parent). The export builds one per looked-up table and drops it with
-// the call.
+// the call. The cells come from the input, so the hash is keyed by the
+// process's secret: no chosen set of cells can share one probe sequence.
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "core/keyed_hash.h"
 
 namespace quorvil::json::exporting {
 
@@ -43,22 +45,8 @@ class CellTable {
     std::uint32_t number = kAbsent;
   };
 
-  // Cells are mostly short keys: eight bytes at a time, multiplied and
-  // folded, inline.
-  static std::uint32_t hash_of(std::string_view cell) {
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t hash = cell.size() * kMultiplier;
-    const char* p = cell.data();
-    std::size_t n = cell.size();
-    for (; n >= 8; n -= 8, p += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 29;
-    }
-    std::uint64_t tail = 0;
-    if (n > 0) std::memcpy(&tail, p, n);
-    hash = (hash ^ tail) * 0xBF58476D1CE4E5B9ull;
+  std::uint32_t hash_of(std::string_view cell) const {
+    const std::uint64_t hash = hashing::siphash13(key_, cell);
     return static_cast<std::uint32_t>(hash ^ (hash >> 32));
   }
 
@@ -85,6 +73,7 @@ class CellTable {
   std::vector<Slot> slots_;
   std::vector<std::string_view> cells_;  // by number
   std::size_t mask_;
+  hashing::Key key_ = hashing::process_key();
 };
 
 }  // namespace quorvil::json::exporting

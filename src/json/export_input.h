@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "core/keyed_hash.h"
 #include "parser/parser.h"
 #include "parser/record_reader.h"
 
@@ -118,7 +119,8 @@ class ExportInput {
   void finish();
 
  private:
-  std::unordered_map<std::string_view, LabelId> label_ids_;
+  // Keyed by the process's secret: the names come from the text.
+  std::unordered_map<std::string_view, LabelId, hashing::TextHash> label_ids_;
 };
 
 // The input of a message list, whose strings the views point into.

@@ -2,7 +2,8 @@
 // The per-call tables a JSON import fills: per label its schema, its rows
 // already written as text, its ID counter, plus the order in which labels
 // got their schema. Output order comes from that label order alone, never
-// from the hash map.
+// from the hash maps, which are keyed by the process's secret (names come
+// from the document).
 //
 // Every row fits its label's schema: a record names the fields it carries,
 // the schema grows by the ones it lacks (appended in the order first met),
@@ -26,6 +27,7 @@
 
 #include "ast/message.h"
 #include "core/growing.h"
+#include "core/keyed_hash.h"
 
 namespace quorvil::json {
 
@@ -39,12 +41,6 @@ struct FieldSpec {
   std::string_view name;
   ast::TypeKind kind;
   bool from_null = false;  // the value met is null: `kind` is what null gives
-};
-
-// Lets the maps below be searched with a string_view.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
 // The cells of the records being built, as a stack: an extractor pushes its
@@ -158,7 +154,7 @@ class ImportRegistry {
       std::uint64_t record = 0;  // the record that last matched this name
       std::uint32_t seen = 0;    // how often that record has named it so far
     };
-    std::unordered_map<std::string, Slots, NameHash, std::equal_to<>> slots;
+    std::unordered_map<std::string, Slots, hashing::TextHash, std::equal_to<>> slots;
   };
 
   // The entry of a label, made empty (no schema, rows or counter) on first use.
@@ -282,8 +278,8 @@ class ImportRegistry {
 
   Label& entry(std::string_view name);
 
-  std::unordered_map<std::string, Label, NameHash, std::equal_to<>> labels_;
-  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> written_fields_;
+  std::unordered_map<std::string, Label, hashing::TextHash, std::equal_to<>> labels_;
+  std::unordered_map<std::string, std::string, hashing::TextHash, std::equal_to<>> written_fields_;
   std::vector<Label*> order_;
   std::vector<FieldSpec> field_stack_;
   CellStack cells_;

@@ -8,18 +8,6 @@
 
 namespace quorvil::py {
 
-namespace {
-
-// Mixes the padded text into a table position.
-std::size_t short_hash(std::uint64_t head, std::uint64_t tail, std::size_t size) {
-  std::uint64_t h = head * 0x9E3779B97F4A7C15ull ^ tail * 0xC2B2AE3D27D4EB4Full ^ size;
-  h ^= h >> 32;
-  h *= 0xFF51AFD7ED558CCDull;
-  return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
-}  // namespace
-
 PythonSink::~PythonSink() {
   for (const Frame& frame : open_) {
     Py_DECREF(frame.container);
@@ -35,7 +23,7 @@ PyObject* PythonSink::short_string(std::string_view text) {
   if (text.size() > 8) std::memcpy(&key.tail, text.data() + 8, text.size() - 8);
   if (short_strings_.empty()) short_strings_.resize(256);
   const std::size_t mask = short_strings_.size() - 1;
-  std::size_t i = short_hash(key.head, key.tail, key.size) & mask;
+  std::size_t i = hashing::siphash13(hash_key_, text) & mask;
   for (;; i = (i + 1) & mask) {
     const ShortString& entry = short_strings_[i];
     if (entry.size == 0) break;
@@ -64,7 +52,10 @@ void PythonSink::grow_short_strings() {
   const std::size_t mask = short_strings_.size() - 1;
   for (const ShortString& entry : old) {
     if (entry.size == 0) continue;
-    std::size_t i = short_hash(entry.head, entry.tail, entry.size) & mask;
+    char text[16];
+    std::memcpy(text, &entry.head, 8);
+    std::memcpy(text + 8, &entry.tail, 8);
+    std::size_t i = hashing::siphash13(hash_key_, {text, entry.size}) & mask;
     while (short_strings_[i].size != 0) i = (i + 1) & mask;
     short_strings_[i] = entry;
   }

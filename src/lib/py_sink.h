@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/keyed_hash.h"
 #include "lib/py_ref.h"
 
 namespace quorvil::py {
@@ -77,7 +78,8 @@ class PythonSink {
 
   // Strings of 1 to 16 bytes already made in this call, by text: open
   // addressing over a table that doubles up to kMaxShortStrings entries and
-  // then stops taking new ones. Once full, if most strings looked up were
+  // then stops taking new ones, hashed with the process's secret (the texts
+  // come from the input). Once full, if most strings looked up were
   // new (keys, hashes, names), the table is no longer consulted.
   struct ShortString {
     std::uint64_t head = 0;  // the text, zero-padded
@@ -94,6 +96,7 @@ class PythonSink {
   std::size_t short_string_count_ = 0;
   std::size_t short_string_hits_ = 0;
   bool short_strings_off_ = false;
+  hashing::Key hash_key_ = hashing::process_key();
   std::vector<Ref> keys_;    // keys made ahead
   Ref pending_key_;          // the key of the next member of the innermost dict
   Ref done_;

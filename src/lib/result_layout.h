@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "core/keyed_hash.h"
 #include "lib/limits.h"
 #include "lib/py_ref.h"
 
@@ -79,7 +80,7 @@ class ResultLayout {
  private:
   const std::vector<ast::SchemaBlock>& schemas_;
   std::deque<LabelRows> labels_;  // a deque keeps references stable while it grows
-  std::unordered_map<std::string, LabelRows*> by_label_;
+  std::unordered_map<std::string, LabelRows*, hashing::TextHash, std::equal_to<>> by_label_;
   std::vector<LabelRows*> order_;
   std::size_t nested_rows_ = 0;
   std::size_t cells_ = 0;
