@@ -1,5 +1,5 @@
 // Hash flooding through the C face: documents whose keys or cells all share
-// one value under an unkeyed hash (bench/colliding_keys.h) against the same
+// one value under an unkeyed hash (tests/cpp/colliding_keys.h) against the same
 // documents with random keys of the same length. With tables keyed by a
 // secret the two cost the same; with an unkeyed hash every lookup of the
 // colliding document walks one chain, and its time grows with the square of
@@ -21,10 +21,10 @@
 
 namespace {
 
-using quorvil::bench::colliding_keys;
-using quorvil::bench::OldCellHash;
-using quorvil::bench::random_keys;
-using quorvil::bench::StdHash;
+using quorvil::testing::colliding_keys;
+using quorvil::testing::OldCellHash;
+using quorvil::testing::random_keys;
+using quorvil::testing::StdHash;
 
 constexpr std::size_t kKeys = 16384;
 constexpr double kTargetRatio = 3.0;
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nHash flooding: %zu keys of %zu bytes colliding under an unkeyed hash, against random keys\n",
-              kKeys, quorvil::bench::kKeyBytes);
+              kKeys, quorvil::testing::kKeyBytes);
   std::printf("%-14s %14s %14s %8s  %s\n", "table", "colliding ms", "random ms", "ratio", "target");
   for (std::size_t i = 0; i + 1 < all.size(); i += 2) {
     const std::string table = all[i].table;

@@ -8,12 +8,6 @@
 
 namespace quorvil::hashing {
 
-// Test builds may define this to fix the secret, so that a test runs under a
-// chosen key (tests/cpp/fixed_hash_key.cpp). Hidden and weak: the library
-// itself has no definition and no program that loads it can supply one, so
-// the secret is always drawn there.
-[[gnu::weak, gnu::visibility("hidden")]] bool fixed_key_for_tests(Key& key) noexcept;
-
 namespace {
 
 bool from_getrandom(Key& key) noexcept {

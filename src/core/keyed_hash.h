@@ -24,6 +24,12 @@ struct Key {
 // The process's secret, drawn from the system's random source on first use.
 const Key& process_key() noexcept;
 
+// Test builds define this to fix the secret, so that a test can run under a
+// chosen key (tests/cpp/fixed_hash_key.cpp); false keeps the drawn one. Weak
+// and hidden: the library has no definition, and no program that loads it
+// can supply one.
+[[gnu::weak, gnu::visibility("hidden")]] bool fixed_key_for_tests(Key& key) noexcept;
+
 namespace detail {
 
 // Eight bytes as a little-endian number, whatever the machine's order.

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "colliding_keys.h"
 #include "json/export.h"
 #include "json/export_cells.h"
 #include "json/export_text.h"
@@ -335,6 +336,22 @@ TEST(ExportDifferential, DocumentsPastTheBudgetAgreeAcrossSinks) {
   chain += "[SCHEMA:L30]\nID:int\n[DATA]\n1\n\n[RESULT]\n[x:@L0.ID]\n1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n";
   compare_text(chain, "doubling chain", tally);
   EXPECT_EQ(tally.past_budget, 4);
+}
+
+TEST(ExportDifferential, CellsCollidingUnderAnUnkeyedHash) {
+  // Cells that the cell table's former inline hash mapped to one value, as
+  // the targets of references and as the first cells of child records.
+  Tally tally;
+  for (const auto& keys : {testing::colliding_keys<testing::OldCellHash>(2000), testing::random_keys(2000)}) {
+    std::string text = "[SCHEMA:T]\nk:str|n:int\n[DATA]\n";
+    for (std::size_t i = 0; i < keys.size(); ++i) text += keys[i] + "|" + std::to_string(i) + "\n";
+    text += "\n[SCHEMA:R]\nr:@T.k\n[DATA]\n";
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) text += *key + "\n";
+    text += "\n[SCHEMA:C]\n@T.k:str|v:int\n[DATA]\n";
+    for (std::size_t i = 0; i < keys.size(); i += 3) text += keys[i] + "|" + std::to_string(i) + "\n";
+    compare_text(text, "colliding cells", tally);
+  }
+  EXPECT_EQ(tally.within_budget, 2);
 }
 
 // ---- Numbers copied in their written form.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "colliding_keys.h"
 #include "import_test_support.h"
 
 namespace quorvil::testing {
@@ -114,6 +115,24 @@ TEST(ImportDifferential, FuzzSeeds) {
   for (const char* target : {"from_json_parse", "c_api", "json_roundtrip"}) {
     SCOPED_TRACE(target);
     expect_folder_agrees(fs::path(QUORVIL_SOURCE_DIR) / "fuzz" / "corpus" / target, 5);
+  }
+}
+
+TEST(ImportDifferential, KeysCollidingUnderAnUnkeyedHash) {
+  // Keys that std::hash maps to one value, as field names of one label and
+  // as labels of their own: written like any others.
+  for (const auto& keys : {colliding_keys<StdHash>(2000), random_keys(2000)}) {
+    std::string fields = R"({"r":[{"c":{"x":0}},{"c":{)";
+    std::string labels = R"({"r":[{)";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::string separator = i > 0 ? "," : "";
+      fields += separator + '"' + keys[i] + R"(":)" + std::to_string(i);
+      labels += separator + '"' + keys[i] + R"(":{"a":)" + std::to_string(i) + "}";
+    }
+    fields += "}}]}";
+    labels += "}]}";
+    expect_same_as_oracle(fields, json::import_budget(fields.size()));
+    expect_same_as_oracle(labels, json::import_budget(labels.size()));
   }
 }
 

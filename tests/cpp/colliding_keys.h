@@ -1,6 +1,8 @@
 #pragma once
 // Keys that two unkeyed string hashes map to one value, as an attacker would
-// build them, and random keys of the same length to compare with.
+// build them, and random keys of the same length to compare with: the tests
+// check that such keys convert like any others, the benchmarks
+// (bench/flooding_bench.cpp) that they cost no more.
 //
 // Both hashes read a key eight bytes at a time and fold each word into a
 // 64-bit state by a step that can be solved for the word: given the state
@@ -25,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvil::bench {
+namespace quorvil::testing {
 
 // Letters, digits and punctuation that need no escape in JSON and are a
 // cell of their own in the notation (no '|', brackets, quotes or space).
@@ -134,4 +136,4 @@ inline std::vector<std::string> random_keys(std::size_t count, std::uint64_t see
   return keys;
 }
 
-}  // namespace quorvil::bench
+}  // namespace quorvil::testing
