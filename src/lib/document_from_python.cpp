@@ -180,7 +180,6 @@ class TapeFromPython {
     for (Py_ssize_t i = 0; i < size; ++i) {
       Ref item = Ref::steal(PySequence_GetItem(o, i));
       if (!item) return interpreter_failed();
-      forget_keys();  // the sequence ran Python code to give this item
       ++count;
       if (!convert(item.get(), depth + 1)) return false;
     }
@@ -188,24 +187,22 @@ class TapeFromPython {
     return true;
   }
 
-  // The keys of exact dicts met last, by object: records of one shape share
-  // their key objects, whose text is then written into the tape once. Python
-  // code run by a foreign container could free a key and reuse its address,
-  // so the cache is emptied whenever such code may run.
+  // The keys met last, by object: records of one shape share their key
+  // objects, whose text is then written into the tape once. Each key is held
+  // while it stands in the cache, so no Python code the walk runs (a
+  // container's __iter__ or __len__, a key's __hash__) can free it and make
+  // another str at its address. Only exact strs are cached: letting one go
+  // runs no Python code.
   struct KnownKey {
-    PyObject* key = nullptr;
+    Ref key;
     json::Node node{};
   };
   static constexpr std::size_t kKnownKeys = 256;
   KnownKey known_keys_[kKnownKeys];
 
-  void forget_keys() {
-    for (KnownKey& known : known_keys_) known.key = nullptr;
-  }
-
-  bool push_key(PyObject* key, bool cacheable) {
+  bool push_key(PyObject* key) {
     KnownKey& known = known_keys_[(reinterpret_cast<std::uintptr_t>(key) >> 4) % kKnownKeys];
-    if (cacheable && known.key == key) {
+    if (known.key.get() == key) {
       text_size += known.node.b + 3;
       tape_.push(json::NodeKind::String, known.node, json::kInSide);
       return true;
@@ -215,18 +212,15 @@ class TapeFromPython {
     if (!utf8_view(key, text)) return interpreter_failed();
     text_size += text.size() + 3;
     if (!room() || !push_text(json::NodeKind::String, text)) return false;
-    if (cacheable) known = {key, tape_.node(tape_.size() - 1)};
+    if (PyUnicode_CheckExact(key)) known = {Ref::borrow(key), tape_.node(tape_.size() - 1)};
     return true;
   }
 
   bool object(PyObject* o, int depth) {
     const std::uint32_t index = tape_.push(json::NodeKind::Object, {});
     std::uint32_t count = 0;
-    const bool exact = PyDict_CheckExact(o);
     const bool ok = for_each_entry(o, [&](PyObject* key, PyObject* value) {
-      // A foreign mapping ran Python code to give this entry.
-      if (!exact) forget_keys();
-      if (!push_key(key, exact)) return false;
+      if (!push_key(key)) return false;
       ++count;
       return convert(value, depth);
     });

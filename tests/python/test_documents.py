@@ -354,6 +354,63 @@ def test_from_json_container_holding_itself(kind):
     assert str(raised.value) == DEPTH_ERROR
 
 
+class Swap:
+    """Frees the only key of `first` and makes a key of the same length
+    in `second`, once: the new str often lands where the freed one was."""
+
+    def __init__(self):
+        self.first = {"".join(["first", "_key"]): 1}
+        self.second = {}
+        self.armed = False
+
+    def __call__(self):
+        if self.armed:
+            self.armed = False
+            self.first.clear()
+            self.second["".join(["other", "_key"])] = 2
+
+
+def swapping_set(swap):
+    class Swapping(set):
+        def __iter__(self):
+            swap()
+            return super().__iter__()
+
+    return Swapping()
+
+
+def swapping_list(swap):
+    class Swapping(list):
+        def __len__(self):
+            swap()
+            return 0
+
+    return Swapping()
+
+
+def swapping_key(swap):
+    class Key(str):
+        def __hash__(self):
+            swap()
+            return str.__hash__(self)
+
+    return type("Mapping", (dict,), {})({Key("k"): 0})
+
+
+@pytest.mark.parametrize("hostile", [swapping_set, swapping_list, swapping_key])
+def test_from_json_keys_freed_and_made_anew_while_read(hostile):
+    # Python code run during the walk (a set's __iter__, a list's __len__, a
+    # key's __hash__) frees a key already read and makes another of the same
+    # length, often at the same address: each is written with its own text.
+    for _ in range(50):
+        swap = Swap()
+        document = {"a": [swap.first], "h": hostile(swap), "b": [swap.second]}
+        swap.armed = True
+        assert quorvil.from_json(document) == (
+            "[SCHEMA:a]\nID:int|first_key:int\n\n[DATA]\n1|1\n\n"
+            "[SCHEMA:b]\nID:int|other_key:int\n\n[DATA]\n1|2\n\n")
+
+
 def test_from_json_survives_containers_changed_while_read():
     # __len__ of the first element empties the list that holds it.
     holder = []
