@@ -3,8 +3,9 @@
 # Python module (build-bench/), runs the C face against RapidJSON in one
 # process (medians of repeated runs), the memory check and the Python module
 # against the json module, all on the data sets in bench/data, then joins the
-# figures with the targets (bench/report.py). The raw output of each program
-# stays in build-bench/results/.
+# figures with the targets (bench/report.py); last, the hash-flooding ratios
+# (colliding keys against random ones). The raw output of each program stays
+# in build-bench/results/.
 #
 #   bash scripts/bench.sh            # about four minutes on two cores, once built
 #   REPETITIONS=11 bash scripts/bench.sh
@@ -19,7 +20,8 @@ results="$dir/results"
 repetitions=${REPETITIONS:-7}
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DPython3_EXECUTABLE="$PY" -DQUORVIL_TESTS=OFF >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target quorvil_peers_bench quorvil_memory_bench quorvil_python >/dev/null
+cmake --build "$dir" -j "$(nproc)" --target quorvil_peers_bench quorvil_memory_bench quorvil_flooding_bench \
+  quorvil_python >/dev/null
 mkdir -p "$results"
 
 echo "C face against RapidJSON ($repetitions repetitions)..." >&2
@@ -31,8 +33,12 @@ echo "C face against RapidJSON ($repetitions repetitions)..." >&2
   --benchmark_out="$results/peers.json" --benchmark_out_format=json >"$results/peers.txt" 2>&1
 echo "memory..." >&2
 "$dir/bench/quorvil_memory_bench" >"$results/memory.txt"
+echo "hash flooding..." >&2
+"$dir/bench/quorvil_flooding_bench" --benchmark_repetitions=3 --benchmark_min_time=0.2 \
+  --benchmark_report_aggregates_only=true >"$results/flooding.txt" 2>&1
 echo "Python module against json..." >&2
 QUORVIL_BUILD_DIR="$dir" "$PY" bench/python_bench.py --json "$results/python.json" >"$results/python.txt"
 
 echo
 "$PY" bench/report.py "$results/peers.json" "$results/python.json" "$results/memory.txt"
+sed -n '/^Hash flooding/,$p' "$results/flooding.txt"

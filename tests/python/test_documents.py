@@ -5,8 +5,11 @@ import collections
 import collections.abc
 import json
 import math
+import os
 import pathlib
 import re
+import subprocess
+import sys
 from typing import TypedDict
 
 import pytest
@@ -426,3 +429,29 @@ def test_from_json_survives_containers_changed_while_read():
     holder.extend([Shrinking(), [1] * 10, {"k": "v"}])
     assert quorvil.from_json({"rows": holder}) == ""
     assert holder == []
+
+
+# Many labels, fields and looked-up cells: everything the tables keyed by
+# text hold, in both directions.
+TABLES_SCRIPT = """
+import quorvil
+keys = ["key%05d" % i for i in range(3000)]
+labels = {"r": [{k: {"a": i} for i, k in enumerate(keys)}]}
+fields = {"r": [{"c": {"x": 0}}, {"c": {k: i for i, k in enumerate(keys)}}]}
+notation = ("[SCHEMA:T]\\nk:str\\n[DATA]\\n" + "".join(k + "\\n" for k in keys)
+            + "\\n[SCHEMA:R]\\nr:@T.k\\n[DATA]\\n" + "".join(k + "\\n" for k in reversed(keys)))
+result = repr((quorvil.from_json(labels), quorvil.from_json(fields), quorvil.to_json(notation)))
+"""
+
+
+def test_outputs_do_not_depend_on_the_hash_key():
+    # Each process draws its own hash key: another process gives the same
+    # texts and the same objects, dict key order included.
+    here = {}
+    exec(TABLES_SCRIPT, here)
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(quorvil.__file__))
+    run = subprocess.run([sys.executable, "-c", TABLES_SCRIPT + "print(result)"], env=env,
+                         capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == here["result"] + "\n"
+
