@@ -29,6 +29,17 @@ using quorvil::testing::StdHash;
 constexpr std::size_t kKeys = 16384;
 constexpr double kTargetRatio = 3.0;
 
+// A record group whose second element carries every key: the group's fields
+// are collected over its elements, each key looked up in the group's table.
+std::string import_group_document(const std::vector<std::string>& keys) {
+  std::string doc = R"({"r":[{"x":0},{)";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0) doc += ',';
+    doc += '"' + keys[i] + R"(":0)";
+  }
+  return doc + "}]}";
+}
+
 // Two nested records of label "c", the first with one field, the second
 // with every key: it differs from the schema, so each key is looked up in the
 // label's field table.
@@ -88,6 +99,8 @@ std::vector<Case> cases() {
   const auto cell_colliding = colliding_keys<OldCellHash>(kKeys);
   const auto random = random_keys(kKeys);
   return {
+      {"import_group", "colliding", import_group_document(std_colliding), quorvil_from_json},
+      {"import_group", "random", import_group_document(random), quorvil_from_json},
       {"import_fields", "colliding", import_fields_document(std_colliding), quorvil_from_json},
       {"import_fields", "random", import_fields_document(random), quorvil_from_json},
       {"import_labels", "colliding", import_labels_document(std_colliding), quorvil_from_json},

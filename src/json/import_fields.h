@@ -14,6 +14,7 @@
 
 #include "ast/message.h"
 #include "core/growing.h"
+#include "core/keyed_hash.h"
 #include "json_codec/tape.h"
 
 namespace quorvil::json {
@@ -49,7 +50,8 @@ class ArrayFields {
   void add(const Tape& tape, std::uint32_t key);
 
   std::vector<CollectedField> fields_;
-  std::unordered_map<std::string_view, std::uint32_t> index_;
+  // Keyed by the process's secret: the names come from the document.
+  std::unordered_map<std::string_view, std::uint32_t, hashing::TextHash> index_;
   std::size_t objects_ = 0;
   std::size_t from_null_ = 0;
   bool skip_id_;

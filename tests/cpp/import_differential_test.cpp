@@ -119,20 +119,22 @@ TEST(ImportDifferential, FuzzSeeds) {
 }
 
 TEST(ImportDifferential, KeysCollidingUnderAnUnkeyedHash) {
-  // Keys that std::hash maps to one value, as field names of one label and
-  // as labels of their own: written like any others.
+  // Keys that std::hash maps to one value, as the fields of a record group
+  // and of nested records, and as labels of their own: written like any
+  // others.
   for (const auto& keys : {colliding_keys<StdHash>(2000), random_keys(2000)}) {
-    std::string fields = R"({"r":[{"c":{"x":0}},{"c":{)";
-    std::string labels = R"({"r":[{)";
+    std::string members;
+    std::string labels;
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::string separator = i > 0 ? "," : "";
-      fields += separator + '"' + keys[i] + R"(":)" + std::to_string(i);
+      members += separator + '"' + keys[i] + R"(":)" + std::to_string(i);
       labels += separator + '"' + keys[i] + R"(":{"a":)" + std::to_string(i) + "}";
     }
-    fields += "}}]}";
-    labels += "}]}";
-    expect_same_as_oracle(fields, json::import_budget(fields.size()));
-    expect_same_as_oracle(labels, json::import_budget(labels.size()));
+    for (const std::string& document : {R"({"r":[{"x":0},{)" + members + "}]}",
+                                         R"({"r":[{"c":{"x":0}},{"c":{)" + members + "}}]}",
+                                         R"({"r":[{)" + labels + "}]}"}) {
+      expect_same_as_oracle(document, json::import_budget(document.size()));
+    }
   }
 }
 
