@@ -64,8 +64,10 @@ QUORVIL_API char* quorvil_to_json(const char* text);
  * Converts a JSON document to text in the notation, each message followed by
  * a line feed. A document with nothing to import gives the empty string (not
  * null). Returns null when the argument is not valid JSON (nesting deeper
- * than 127 levels included) or when the text would hold a NUL (from a
- * "\u0000" in the JSON).
+ * than 127 levels included), when the text would hold a NUL (from a
+ * "\u0000" in the JSON), or when the notation would grow past the import's
+ * budget (16 bytes per byte of JSON text plus 1 MiB). An integer beyond 64
+ * bits is read as a float.
  * Null in: null out. Result: owned by the caller, released with
  * quorvil_free_string(). Threads: any, concurrently.
  */

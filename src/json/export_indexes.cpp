@@ -88,7 +88,9 @@ Layout row_layout(const ExportInput& input, const std::vector<ast::FunctionParam
 // their "@" fields names. A child named twice yields the same array twice,
 // the second replacing the first, so keeping the first is the same document.
 // Children without records, or without a field that the lookup of the link
-// position accepts, can never add a key and are dropped here.
+// position accepts, can never add a key and are dropped here. Linear in the
+// listings: a child is looked at once per parent, however many children the
+// parent has and however often the child names it.
 void link_children(const ExportInput& input, std::vector<LabelIndex>& labels) {
   std::vector<std::vector<LabelId>> listed(labels.size());
   for (LabelId child = 0; child < labels.size(); ++child) {
@@ -100,15 +102,15 @@ void link_children(const ExportInput& input, std::vector<LabelIndex>& labels) {
       if (parent != kNoLabel) listed[parent].push_back(child);
     }
   }
+  // The parent a child was last looked at for; parents are taken in turn.
+  std::vector<LabelId> looked_at_for(labels.size(), kNoLabel);
   for (LabelId parent = 0; parent < labels.size(); ++parent) {
     LabelIndex& index = labels[parent];
     std::string marker(input.labels[parent].name);
     marker += '.';
     for (LabelId child : listed[parent]) {
-      if (!input.labels[child].in_record_index) continue;
-      bool seen = std::any_of(index.children.begin(), index.children.end(),
-                              [&](const ChildLink& link) { return link.child == child; });
-      if (seen) continue;
+      if (!input.labels[child].in_record_index || looked_at_for[child] == parent) continue;
+      looked_at_for[child] = parent;
       const auto& fields = input.labels[child].schema->fields;
       for (std::uint32_t p = 0; p < fields.size(); ++p) {
         if (is_link_name(fields[p].name) && fields[p].name.find(marker) != std::string::npos) {

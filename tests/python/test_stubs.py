@@ -144,7 +144,9 @@ def mypy_report(tmp_path_factory):
         [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir",
          str(folder / "cache"), *map(str, checked)],
         cwd=folder, env=env, capture_output=True, text=True)
-    assert run.returncode in (0, 1), run.stderr  # 2: mypy itself failed
+    # 1 with nothing reported is mypy missing ("No module named mypy"), not a
+    # clean check; 2 is mypy itself failing.
+    assert run.returncode == 0 or (run.returncode == 1 and run.stdout), run.stderr
     return run.stdout.splitlines()
 
 
