@@ -163,8 +163,10 @@ void write(std::string& out, const ast::CallBlock& b) {
   out.append("[CALL]\n["sv);
   out.append(b.function_name);
   out.append("]\n"sv);
-  for (const auto& [key, value] : b.arguments) {
-    out.append(key);
+  for (const auto& argument : b.arguments) {
+    // A named reference, not a structured binding: clang 14 cannot capture those.
+    const std::string& value = argument.second;
+    out.append(argument.first);
     out.push_back(':');
     append_written(out, value_size(value), [&value](char* at) { write_value(at, value); });
     out.push_back('\n');
