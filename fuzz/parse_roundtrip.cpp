@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "core/utf8.h"
 #include "parser/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string canonical = fuzz::join_dsl(first.value());
 
   auto second = parser::parse(canonical);
-  if (fuzz::keeps_read_back_limits(first.value())) {
+  // Both faces refuse text that is not UTF-8, and a literal cell is read back
+  // as JSON, which holds UTF-8 only: the read-back property is for valid text.
+  if (fuzz::keeps_read_back_limits(first.value()) && utf8::is_valid(text)) {
     fuzz::check(second.ok(), "canonical text of parsed messages does not parse", canonical);
     fuzz::check(fuzz::reads_back(first.value(), second.value()), "canonical text parses to other messages",
                 canonical);
