@@ -27,12 +27,15 @@ inline ast::TypeKind scalar_kind(const Tape& tape, std::uint32_t value) {
 // The value's cell text: a view of the tape's text where it stands there,
 // otherwise written into the stack.
 inline void push_cell_text(CellStack& cells, const Tape& tape, std::uint32_t value, KeyScratch& keys) {
+  // Only a string's characters, or the JSON text of an array or object, can
+  // hold what the parser would misread.
+  const bool plain = !tape.is_string(value) && !tape.is_container(value);
   std::string_view text;
   if (cell_text_view(tape, value, text)) {
-    cells.push_view(text);
+    cells.push_view(text, plain);
   } else {
     append_cell_text(cells.open(), tape, value, keys);
-    cells.close();
+    cells.close(plain);
   }
 }
 
@@ -66,7 +69,7 @@ inline bool add_record_row(ImportRegistry& registry, ImportRegistry::Label& labe
 // The decimal text of a record ID.
 inline void push_id(CellStack& cells, std::int64_t id) {
   char buf[24];
-  cells.push({buf, static_cast<std::size_t>(write_id(buf, id) - buf)});
+  cells.push({buf, static_cast<std::size_t>(write_id(buf, id) - buf)}, true);
 }
 
 }  // namespace quorvil::json

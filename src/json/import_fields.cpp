@@ -31,7 +31,9 @@ ArrayFields::ArrayFields(const Tape& tape, std::uint32_t array, bool skip_id, Gr
     ++objects_;
     const std::size_t count = members_in_text_order(tape, element, keys);
     const std::span<const std::uint32_t> text_keys(keys.data() + base, count);
-    if (objects_ > 1 && from_null_ == 0 && same_key_texts(tape, text_keys, last_keys)) {
+    const bool repeats = objects_ > 1 && same_key_texts(tape, text_keys, last_keys);
+    repeats_.push_back(repeats);
+    if (repeats && from_null_ == 0) {
       keys.truncate(base);
       continue;
     }
@@ -61,15 +63,9 @@ void ArrayFields::add(const Tape& tape, std::uint32_t key) {
   }
 }
 
-bool ElementShape::same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const {
-  return same_key_texts(tape, keys, last_keys_);
-}
-
 void ElementShape::match(const Tape& tape, std::span<const std::uint32_t> keys,
                          std::span<const std::string_view> leading, const ArrayFields& fields) {
-  if (valid_ && same_keys(tape, keys)) return;
-  last_keys_.assign(keys.begin(), keys.end());
-  valid_ = true;
+  if (fields.repeats(matched_++)) return;
 
   sorted_.clear();
   sorted_.append(keys.data(), keys.size());

@@ -28,7 +28,8 @@ struct CollectedField {
 // The first object element's members in key order, then each member first
 // met in a later element (elements in array order, members in key order).
 // Work is linear in the members: an element with the keys of the one before
-// it is passed over once no field waits for a value that is not null.
+// it is passed over once no field waits for a value that is not null, and
+// is marked, for the element shape below.
 class ArrayFields {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -40,6 +41,9 @@ class ArrayFields {
   const std::vector<CollectedField>& fields() const { return fields_; }
   // How many elements are objects.
   std::size_t objects() const { return objects_; }
+  // Whether the object element of that ordinal (counting objects only)
+  // has the keys of the object element before it, in the same order.
+  bool repeats(std::size_t object) const { return repeats_[object]; }
   // The field of that name, or kNone.
   std::uint32_t find(std::string_view name) const {
     const auto it = index_.find(name);
@@ -50,6 +54,7 @@ class ArrayFields {
   void add(const Tape& tape, std::uint32_t key);
 
   std::vector<CollectedField> fields_;
+  std::vector<bool> repeats_;
   // Keyed by the process's secret: the names come from the document.
   std::unordered_map<std::string_view, std::uint32_t, hashing::TextHash> index_;
   std::size_t objects_ = 0;
@@ -61,12 +66,16 @@ class ArrayFields {
 // fields (looked up by name: "ID", a parent link), then the collected
 // fields. The elements of an array mostly carry the same keys in the same
 // order: the sort and the matching are done for the first element of such
-// a run and reused for the others, which cost one comparison of their keys.
+// a run and reused for the others, which the collection of the fields has
+// already compared.
 class ElementShape {
  public:
   static constexpr std::uint32_t kNone = ArrayFields::kNone;
 
-  // Lays out the element whose key nodes in text order are `keys`.
+  // Lays out the element whose key nodes in text order are `keys`. Called
+  // for each object element of the array `fields` were collected over, in
+  // order: an element that repeats the keys of the one before it keeps the
+  // layout as it is.
   void match(const Tape& tape, std::span<const std::uint32_t> keys, std::span<const std::string_view> leading,
              const ArrayFields& fields);
 
@@ -82,10 +91,7 @@ class ElementShape {
   std::uint32_t field_order(std::size_t i) const { return field_order_[i]; }
 
  private:
-  bool same_keys(const Tape& tape, std::span<const std::uint32_t> keys) const;
-
-  bool valid_ = false;
-  std::vector<std::uint32_t> last_keys_;
+  std::size_t matched_ = 0;
   Growing<std::uint32_t> sorted_;
   std::vector<std::uint32_t> key_order_;
   std::vector<std::uint32_t> field_ordinal_;

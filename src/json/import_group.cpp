@@ -59,7 +59,7 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
   fields.push_back({"ID", TypeKind::Int});
   const std::size_t length =
       static_cast<std::size_t>(write_id(id, ImportRegistry::allocate_id(parent)) - id);
-  cells.push_view({id, length});
+  cells.push_view({id, length}, true);
   for (std::size_t i = 0; i < scalars.size(); ++i) {
     if (i == skipped) continue;
     const std::uint32_t value = scalars.value(i);

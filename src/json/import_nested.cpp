@@ -29,8 +29,8 @@ bool same_keys(const ImportRegistry::Label::Shape& shape, const Tape& tape, cons
 
 // Makes the label's shape anew from the keys at keys[base, base + count) in
 // text order; sorts them in scratch space above.
-void remember_keys(ImportRegistry::Label::Shape& shape, const Tape& tape, Growing<std::uint32_t>& keys,
-                   std::size_t base, std::size_t count) {
+void remember_keys(ImportRegistry& registry, ImportRegistry::Label::Shape& shape, const Tape& tape,
+                   Growing<std::uint32_t>& keys, std::size_t base, std::size_t count) {
   ++shape.version;
   shape.keys.clear();
   shape.key_ends.clear();
@@ -45,9 +45,11 @@ void remember_keys(ImportRegistry::Label::Shape& shape, const Tape& tape, Growin
   // Key nodes grow in text order: a key's place there is found by search.
   const std::uint32_t* text_keys = keys.data() + base;
   shape.key_order.resize(kept);
+  shape.names.resize(kept);
   for (std::size_t j = 0; j < kept; ++j) {
-    shape.key_order[j] = static_cast<std::uint32_t>(
-        std::lower_bound(text_keys, text_keys + count, keys[sorted_base + j]) - text_keys);
+    const std::uint32_t key = keys[sorted_base + j];
+    shape.key_order[j] = static_cast<std::uint32_t>(std::lower_bound(text_keys, text_keys + count, key) - text_keys);
+    shape.names[j] = registry.field_name(tape.text(key));
   }
   keys.truncate(sorted_base);
   shape.labels.assign(kept, nullptr);
@@ -98,7 +100,7 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& s
       from_null = tape.kind(value) == NodeKind::Null;
       push_cell_text(cells, tape, value, keys);
     }
-    fields.push_back({registry.field_name(name), kind, from_null});
+    fields.push_back({shape.version == version ? shape.names[i] : registry.field_name(name), kind, from_null});
   }
 }
 
@@ -183,7 +185,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   ImportRegistry::Label::Shape& shape = label.shape;
   const std::size_t text_count = members_in_text_order(tape, object, keys);
   const bool known = shape.version != 0 && same_keys(shape, tape, keys.data() + mark.keys(), text_count);
-  if (!known) remember_keys(shape, tape, keys, mark.keys(), text_count);
+  if (!known) remember_keys(registry, shape, tape, keys, mark.keys(), text_count);
   const std::uint64_t version = shape.version;
   const std::size_t count = shape.key_order.size();
   {

@@ -162,7 +162,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
     if (cell.empty()) {
       ++empty;
     } else {
-      text_bytes += serializer::cell_size(cell, i == opening);
+      text_bytes += cells.plain(first + i) ? cell.size() : serializer::cell_size(cell, i == opening);
     }
   }
   const std::size_t width = label.fields.size();

@@ -55,21 +55,26 @@ class CellStack {
     const Cell& c = cells_[i];
     return c.data != nullptr ? std::string_view(c.data, c.length) : text_.view(c.offset, c.length);
   }
+  // The cell is known to be written as it stands wherever it goes (a
+  // number, an ID, a JSON literal): its text is not scanned again.
+  bool plain(std::size_t i) const { return cells_[i].plain; }
 
   // A copy of `text`.
-  void push(std::string_view text) {
+  void push(std::string_view text, bool plain = false) {
     open();
     text_.append(text);
-    close();
+    close(plain);
   }
   // `text` itself, which must stay in place until the cell is taken off.
-  void push_view(std::string_view text) { cells_.push_back({text.data(), text_.size(), text.size()}); }
+  void push_view(std::string_view text, bool plain = false) {
+    cells_.push_back({text.data(), text_.size(), text.size(), plain});
+  }
   // Starts a cell written by appending to the returned text; close() ends it.
   GrowingText& open() {
     start_ = text_.size();
     return text_;
   }
-  void close() { cells_.push_back({nullptr, start_, text_.size() - start_}); }
+  void close(bool plain = false) { cells_.push_back({nullptr, start_, text_.size() - start_, plain}); }
   void truncate(std::size_t count) {
     if (count < cells_.size()) text_.truncate(cells_[count].offset);
     cells_.truncate(count);
@@ -80,6 +85,7 @@ class CellStack {
     const char* data;    // the viewed text, or null for text_ at offset
     std::size_t offset;  // where the cell's text starts, or would, in text_
     std::size_t length;
+    bool plain;
   };
   GrowingText text_;
   Growing<Cell> cells_;
@@ -138,6 +144,7 @@ class ImportRegistry {
       std::vector<std::size_t> key_ends;
       std::vector<std::uint32_t> key_order;  // key order -> place in text order
       std::vector<Label*> labels;            // the label of each member, once looked up
+      std::vector<std::string_view> names;   // the field name of each member, as written
       // The placing, valid while the schema keeps `width` fields.
       std::size_t width = 0;
       bool placed = false;

@@ -1,6 +1,5 @@
 #include "serializer/cells.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "json_codec/writer.h"
@@ -11,41 +10,13 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-constexpr std::uint64_t has_zero_byte(std::uint64_t v) noexcept { return (v - kOnes) & ~v & kHighs; }
-
-// Does any of the eight bytes end a line or a cell: LF, CR or "|"?
-constexpr bool word_splits(std::uint64_t w) noexcept {
-  return (has_zero_byte(w ^ (kOnes * '\n')) | has_zero_byte(w ^ (kOnes * '\r')) |
-          has_zero_byte(w ^ (kOnes * '|'))) != 0;
-}
-
-constexpr bool byte_splits(char c) noexcept { return c == '\n' || c == '\r' || c == '|'; }
-
-// Most cells hold none of them: whole words are tested.
-bool holds_splitter(std::string_view text) noexcept {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (word_splits(word)) break;
-    p += 8;
-  }
-  for (; p != end; ++p) {
-    if (byte_splits(*p)) return true;
-  }
-  return false;
-}
-
 constexpr std::string_view kEscapedBar = "\\u007c"sv;
 
 }  // namespace
 
-bool needs_literal(std::string_view cell, bool first) noexcept {
-  if (cell.empty()) return false;
+namespace detail {
+
+bool lead_needs_literal(std::string_view cell, bool first) noexcept {
   const char lead = cell.front();
   if (text::is_plain_byte(lead)) {
     if (lead == '[' && first) return true;
@@ -56,6 +27,8 @@ bool needs_literal(std::string_view cell, bool first) noexcept {
   }
   return holds_splitter(cell);
 }
+
+}  // namespace detail
 
 std::size_t literal_size(std::string_view text) noexcept {
   std::size_t size = 2;

@@ -12,15 +12,81 @@
 // Every other cell is written as it is, an empty one as "_".
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "core/text.h"
 
 namespace quorvil::serializer {
 
+namespace detail {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+
+constexpr std::uint64_t has_zero_byte(std::uint64_t v) noexcept {
+  return (v - kOnes) & ~v & 0x8080808080808080ull;
+}
+
+// Does any of the eight bytes end a line or a cell: LF, CR or "|"?
+constexpr bool word_splits(std::uint64_t w) noexcept {
+  return (has_zero_byte(w ^ (kOnes * '\n')) | has_zero_byte(w ^ (kOnes * '\r')) |
+          has_zero_byte(w ^ (kOnes * '|'))) != 0;
+}
+
+inline std::uint64_t load_word(const char* p) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+// Does any of sixteen bytes end a line or a cell?
+inline bool block_splits(const char* p) noexcept {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  Bytes v;
+  std::memcpy(&v, p, 16);
+  const auto hits = (v == '\n') | (v == '\r') | (v == '|');
+  std::uint64_t halves[2];
+  std::memcpy(halves, &hits, 16);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// Every cell is scanned once, and most are short and hold none of them: a
+// long text is tested sixteen bytes at a time, its tail as its last sixteen
+// bytes (which may overlap the block before); one of eight to sixteen bytes
+// as two words; a shorter one byte by byte, without a branch.
+inline bool holds_splitter(std::string_view text) noexcept {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  if (n >= 16) {
+    const char* const last = p + n - 16;
+    for (; p < last; p += 16) {
+      if (block_splits(p)) return true;
+    }
+    return block_splits(last);
+  }
+  if (n >= 8) return word_splits(load_word(p)) || word_splits(load_word(p + n - 8));
+  bool splits = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = p[i];
+    splits |= (c == '\n') | (c == '\r') | (c == '|');
+  }
+  return splits;
+}
+
+// The cases that look at how the cell begins.
+bool lead_needs_literal(std::string_view cell, bool first) noexcept;
+
+}  // namespace detail
+
 // Whether `cell` must be written as a literal; `first`: it opens its
 // record's line.
-bool needs_literal(std::string_view cell, bool first) noexcept;
+inline bool needs_literal(std::string_view cell, bool first) noexcept {
+  if (cell.empty()) return false;
+  const char lead = cell.front();
+  if (!text::is_plain_byte(lead) || lead == '[' || lead == '_') return detail::lead_needs_literal(cell, first);
+  return detail::holds_splitter(cell);
+}
 
 // The quoted, escaped form of `text`, "|" written as \u007c.
 std::size_t literal_size(std::string_view text) noexcept;

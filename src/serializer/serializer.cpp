@@ -32,33 +32,45 @@ std::size_t params_size(const std::vector<ast::FunctionParam>& params, bool with
   return n;
 }
 
+// What the size pass learns for the write pass: each cell is scanned once.
+struct Plan {
+  bool cells_as_is = true;  // no cell of the message is written as a literal
+};
+
 // One line per record: cells joined with "|", each as cells.h writes it.
-std::size_t records_size(const std::vector<ast::Record>& records) {
+std::size_t records_size(const std::vector<ast::Record>& records, Plan& plan) {
   std::size_t n = 0;
   for (const auto& record : records) {
     n += record.size();  // the separators plus the line feed
     if (record.empty()) ++n;
     bool first = true;
     for (const auto& cell : record) {
-      n += cell_size(cell, first);
+      if (cell.empty()) {
+        ++n;
+      } else if (needs_literal(cell, first)) {
+        n += literal_size(cell);
+        plan.cells_as_is = false;
+      } else {
+        n += cell.size();
+      }
       first = false;
     }
   }
   return n;
 }
 
-std::size_t size_of(const ast::SchemaBlock& b) {
+std::size_t size_of(const ast::SchemaBlock& b, Plan& /*plan*/) {
   std::size_t n = "[SCHEMA:]\n\n"sv.size() + b.label.size();
   if (!b.fields.empty()) n += b.fields.size() - 1;
   for (const auto& f : b.fields) n += f.name.size() + 1 + type_size(f.field_type);
   return n;
 }
 
-std::size_t size_of(const ast::DataBlock& b) {
-  return "[DATA]\n"sv.size() + records_size(b.records);
+std::size_t size_of(const ast::DataBlock& b, Plan& plan) {
+  return "[DATA]\n"sv.size() + records_size(b.records, plan);
 }
 
-std::size_t size_of(const ast::FunctionsBlock& b) {
+std::size_t size_of(const ast::FunctionsBlock& b, Plan& /*plan*/) {
   std::size_t n = "[FUNCTIONS]\n"sv.size();
   for (const auto& f : b.functions) {
     n += "[]\nDESC[]\nIN[]\nOUT[]\n\n"sv.size() + f.name.size() + text::one_line_size(f.description) +
@@ -67,15 +79,15 @@ std::size_t size_of(const ast::FunctionsBlock& b) {
   return n;
 }
 
-std::size_t size_of(const ast::CallBlock& b) {
+std::size_t size_of(const ast::CallBlock& b, Plan& /*plan*/) {
   std::size_t n = "[CALL]\n[]\n"sv.size() + b.function_name.size();
   for (const auto& [key, value] : b.arguments) n += key.size() + value_size(value) + 2;
   return n;
 }
 
-std::size_t size_of(const ast::ResultBlock& b) {
+std::size_t size_of(const ast::ResultBlock& b, Plan& plan) {
   std::size_t n = "[RESULT]\n[]\n[STATUS:str]\n[ERROR:str]\n"sv.size() +
-                  params_size(b.output_schema, false) + records_size(b.records);
+                  params_size(b.output_schema, false) + records_size(b.records, plan);
   n += b.status == ast::ResultStatus::Success ? "SUCCESS\n"sv.size() : "ERROR\n"sv.size();
   if (b.error_message) n += text::one_line_size(*b.error_message) + 1;
   return n;
@@ -105,14 +117,14 @@ void append_written(std::string& out, std::size_t size, Write write_at) {
   write_at(out.data() + at);
 }
 
-void append_records(std::string& out, const std::vector<ast::Record>& records) {
+void append_records(std::string& out, const std::vector<ast::Record>& records, const Plan& plan) {
   for (const auto& record : records) {
     bool first = true;
     for (const auto& cell : record) {
       if (!first) out.push_back('|');
       if (cell.empty()) {
         out.push_back('_');
-      } else if (!needs_literal(cell, first)) {
+      } else if (plan.cells_as_is || !needs_literal(cell, first)) {
         out.append(cell);
       } else {
         append_written(out, literal_size(cell), [&cell](char* at) { write_literal(at, cell); });
@@ -123,7 +135,7 @@ void append_records(std::string& out, const std::vector<ast::Record>& records) {
   }
 }
 
-void write(std::string& out, const ast::SchemaBlock& b) {
+void write(std::string& out, const ast::SchemaBlock& b, const Plan& /*plan*/) {
   out.append("[SCHEMA:"sv);
   out.append(b.label);
   out.append("]\n"sv);
@@ -138,12 +150,12 @@ void write(std::string& out, const ast::SchemaBlock& b) {
   out.push_back('\n');
 }
 
-void write(std::string& out, const ast::DataBlock& b) {
+void write(std::string& out, const ast::DataBlock& b, const Plan& plan) {
   out.append("[DATA]\n"sv);
-  append_records(out, b.records);
+  append_records(out, b.records, plan);
 }
 
-void write(std::string& out, const ast::FunctionsBlock& b) {
+void write(std::string& out, const ast::FunctionsBlock& b, const Plan& /*plan*/) {
   out.append("[FUNCTIONS]\n"sv);
   for (const auto& f : b.functions) {
     out.push_back('[');
@@ -159,7 +171,7 @@ void write(std::string& out, const ast::FunctionsBlock& b) {
   }
 }
 
-void write(std::string& out, const ast::CallBlock& b) {
+void write(std::string& out, const ast::CallBlock& b, const Plan& /*plan*/) {
   out.append("[CALL]\n["sv);
   out.append(b.function_name);
   out.append("]\n"sv);
@@ -173,12 +185,12 @@ void write(std::string& out, const ast::CallBlock& b) {
   }
 }
 
-void write(std::string& out, const ast::ResultBlock& b) {
+void write(std::string& out, const ast::ResultBlock& b, const Plan& plan) {
   out.append("[RESULT]\n["sv);
   // An output schema describes columns, not a call's inputs: no "*" marker.
   append_params(out, b.output_schema, false);
   out.append("]\n"sv);
-  append_records(out, b.records);
+  append_records(out, b.records, plan);
   out.append("[STATUS:str]\n"sv);
   out.append(b.status == ast::ResultStatus::Success ? "SUCCESS\n"sv : "ERROR\n"sv);
   out.append("[ERROR:str]\n"sv);
@@ -188,19 +200,21 @@ void write(std::string& out, const ast::ResultBlock& b) {
   }
 }
 
-std::size_t size_of(const ast::AgentMessage& message) {
-  return std::visit([](const auto& block) { return size_of(block); }, message);
+std::size_t size_of(const ast::AgentMessage& message, Plan& plan) {
+  return std::visit([&plan](const auto& block) { return size_of(block, plan); }, message);
 }
 
-// Writes the message; the size pass and the writer must agree, or the text
-// reallocates.
-void write(std::string& out, const ast::AgentMessage& message) {
+// Writes the message as its size pass planned; the two must agree, or the
+// text reallocates.
+void write(std::string& out, const ast::AgentMessage& message, const Plan& plan) {
   std::visit(
-      [&out](const auto& block) {
+      [&out, &plan](const auto& block) {
         const std::size_t start = out.size();
-        write(out, block);
-        assert(out.size() == start + size_of(block));
+        write(out, block, plan);
+        Plan check;
+        assert(out.size() == start + size_of(block, check));
         (void)start;
+        (void)check;
       },
       message);
 }
@@ -208,18 +222,22 @@ void write(std::string& out, const ast::AgentMessage& message) {
 }  // namespace
 
 void append_dsl(std::string& out, const ast::AgentMessage& message) {
-  out.reserve(out.size() + size_of(message));
-  write(out, message);
+  Plan plan;
+  out.reserve(out.size() + size_of(message, plan));
+  write(out, message, plan);
 }
 
 std::string to_dsl(std::span<const ListedMessage> messages) {
+  std::vector<Plan> plans(messages.size());
   std::size_t size = 0;
-  for (const auto& listed : messages) size += size_of(listed.message) + (listed.empty_line_after ? 1 : 0);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    size += size_of(messages[i].message, plans[i]) + (messages[i].empty_line_after ? 1 : 0);
+  }
   std::string out;
   out.reserve(size);
-  for (const auto& listed : messages) {
-    write(out, listed.message);
-    if (listed.empty_line_after) out.push_back('\n');
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    write(out, messages[i].message, plans[i]);
+    if (messages[i].empty_line_after) out.push_back('\n');
   }
   return out;
 }
