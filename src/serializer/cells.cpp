@@ -16,16 +16,9 @@ constexpr std::string_view kEscapedBar = "\\u007c"sv;
 
 namespace detail {
 
-bool lead_needs_literal(std::string_view cell, bool first) noexcept {
-  const char lead = cell.front();
-  if (text::is_plain_byte(lead)) {
-    if (lead == '[' && first) return true;
-    if (lead == '_' && cell.size() == 1) return true;
-  } else {
-    const std::string_view rest = text::trim_leading(cell);
-    if (rest.empty() || (first && rest.front() == '[')) return true;
-  }
-  return holds_splitter(cell);
+bool space_lead_needs_literal(std::string_view cell, bool first) noexcept {
+  const std::string_view rest = text::trim_leading(cell);
+  return rest.empty() || (first && rest.front() == '[');
 }
 
 }  // namespace detail

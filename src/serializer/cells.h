@@ -54,7 +54,8 @@ inline bool block_splits(const char* p) noexcept {
 // Every cell is scanned once, and most are short and hold none of them: a
 // long text is tested sixteen bytes at a time, its tail as its last sixteen
 // bytes (which may overlap the block before); one of eight to sixteen bytes
-// as two words; a shorter one byte by byte, without a branch.
+// as two words, one of four to eight as one word made of its first and last
+// four; a shorter one byte by byte.
 inline bool holds_splitter(std::string_view text) noexcept {
   const char* p = text.data();
   const std::size_t n = text.size();
@@ -66,6 +67,13 @@ inline bool holds_splitter(std::string_view text) noexcept {
     return block_splits(last);
   }
   if (n >= 8) return word_splits(load_word(p)) || word_splits(load_word(p + n - 8));
+  if (n >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    return word_splits(head | (static_cast<std::uint64_t>(tail) << 32));
+  }
   bool splits = false;
   for (std::size_t i = 0; i < n; ++i) {
     const char c = p[i];
@@ -74,18 +82,24 @@ inline bool holds_splitter(std::string_view text) noexcept {
   return splits;
 }
 
-// The cases that look at how the cell begins.
-bool lead_needs_literal(std::string_view cell, bool first) noexcept;
+// A cell opening with white space reads back trimmed.
+bool space_lead_needs_literal(std::string_view cell, bool first) noexcept;
 
 }  // namespace detail
+
+// Whether the non-empty `cell` must be written as a literal for how it
+// begins: it is "_", or only white space, or opens its record's line
+// (`first`) with "[" after any white space.
+inline bool opens_badly(std::string_view cell, bool first) noexcept {
+  const char lead = cell.front();
+  if (text::is_plain_byte(lead)) return (lead == '[' && first) || (lead == '_' && cell.size() == 1);
+  return detail::space_lead_needs_literal(cell, first);
+}
 
 // Whether `cell` must be written as a literal; `first`: it opens its
 // record's line.
 inline bool needs_literal(std::string_view cell, bool first) noexcept {
-  if (cell.empty()) return false;
-  const char lead = cell.front();
-  if (!text::is_plain_byte(lead) || lead == '[' || lead == '_') return detail::lead_needs_literal(cell, first);
-  return detail::holds_splitter(cell);
+  return !cell.empty() && (opens_badly(cell, first) || detail::holds_splitter(cell));
 }
 
 // The quoted, escaped form of `text`, "|" written as \u007c.
