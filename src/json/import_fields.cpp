@@ -9,11 +9,17 @@ namespace quorvil::json {
 
 namespace {
 
-// Whether two elements' key nodes in text order name the same keys.
-bool same_key_texts(const Tape& tape, std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same_key(tape.text(a[i]), tape.text(b[i]))) return false;
+// Whether two objects name the same keys in the same order: both are
+// walked on the tape, without collecting their keys.
+bool same_key_texts(const Tape& tape, std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t count = tape.count(a);
+  if (count != tape.count(b)) return false;
+  std::uint32_t key_a = a + 1;
+  std::uint32_t key_b = b + 1;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (!same_key(tape.text(key_a), tape.text(key_b))) return false;
+    key_a = tape.end(key_a + 1);
+    key_b = tape.end(key_b + 1);
   }
   return true;
 }
@@ -23,22 +29,17 @@ bool same_key_texts(const Tape& tape, std::span<const std::uint32_t> a, std::spa
 ArrayFields::ArrayFields(const Tape& tape, std::uint32_t array, bool skip_id, Growing<std::uint32_t>& keys)
     : skip_id_(skip_id) {
   const std::size_t base = keys.size();
-  std::vector<std::uint32_t> last_keys;
+  std::uint32_t previous = 0;  // the object element before, once there is one
   const std::uint32_t elements = tape.count(array);
   std::uint32_t element = array + 1;
   for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
     if (!tape.is_object(element)) continue;
     ++objects_;
-    const std::size_t count = members_in_text_order(tape, element, keys);
-    const std::span<const std::uint32_t> text_keys(keys.data() + base, count);
-    const bool repeats = objects_ > 1 && same_key_texts(tape, text_keys, last_keys);
+    const bool repeats = previous != 0 && same_key_texts(tape, element, previous);
+    previous = element;
     repeats_.push_back(repeats);
-    if (repeats && from_null_ == 0) {
-      keys.truncate(base);
-      continue;
-    }
-    last_keys.assign(text_keys.begin(), text_keys.end());
-    const std::size_t kept = order_members(tape, keys, count);
+    if (repeats && from_null_ == 0) continue;
+    const std::size_t kept = order_members(tape, keys, members_in_text_order(tape, element, keys));
     for (std::size_t j = 0; j < kept; ++j) add(tape, keys[base + j]);
     keys.truncate(base);
   }

@@ -150,9 +150,11 @@ struct ElementKeys {
 
 // Pushes the element's cells, one per group field; an array of objects
 // gets the ID its first record will have, as a pending cell.
+// `own_id_counted`: the element's ID is the counter's number, not a value
+// of its own, so it needs no look.
 void push_element_cells(ImportRegistry& registry, const Tape& tape, const ElementKeys& element_keys,
                         const ElementShape& shape, GroupLayout& layout, std::string_view own_id,
-                        std::string_view parent_id, const ScratchMark& mark) {
+                        bool own_id_counted, std::string_view parent_id, const ScratchMark& mark) {
   CellStack& cells = registry.cells();
   for (std::size_t i = 0; i < layout.fields.size(); ++i) {
     GroupField& field = layout.fields[i];
@@ -161,10 +163,10 @@ void push_element_cells(ImportRegistry& registry, const Tape& tape, const Elemen
     if (member == 0) {
       switch (field.fallback) {
         case Fallback::Id:
-          cells.push_view(own_id);
+          cells.push_view(own_id, own_id_counted);
           break;
         case Fallback::Parent:
-          cells.push_view(parent_id);
+          cells.push_view(parent_id, true);
           break;
         case Fallback::Empty:
           cells.push_view({});
@@ -263,7 +265,8 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     } else {
       own_id.commit(write_id(own_id.room(24), ImportRegistry::allocate_id(own)));
     }
-    push_element_cells(registry, tape, element_keys, shape, layout, own_id.view(), parent_id, mark);
+    push_element_cells(registry, tape, element_keys, shape, layout, own_id.view(),
+                       shape.id_ordinal() == ElementShape::kNone, parent_id, mark);
     if (!add_record_row(registry, own, mark, layout.in_order ? nullptr : layout.where.data())) return;
     // The cells to correct are visited in member order, beside the walk over
     // the members.

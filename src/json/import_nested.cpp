@@ -174,7 +174,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   CellStack& cells = registry.cells();
   Growing<std::uint32_t>& keys = registry.keys();
   fields.push_back({"ID", TypeKind::Int});
-  cells.push_view(own);
+  cells.push_view(own, true);
   if (parent != nullptr) {
     fields.push_back({parent->field, TypeKind::Int});
     cells.push_view(parent->id);

@@ -5,6 +5,7 @@
 // error is reported; errors are the value reader's messages, which the tape
 // reader drops.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,34 +26,49 @@ inline const Byte* skip_space(const Byte* p, const Byte* end) noexcept {
   return p;
 }
 
-// Is any of the eight bytes a control character, '"' or '\\'? Bytes from
-// 0x80 up never match.
-constexpr bool word_needs_escape(std::uint64_t word) noexcept {
+// The bytes of the eight (little-endian) that are a control character,
+// '"' or '\\', each marked by its high bit. Bytes from 0x80 up never match.
+// A byte above a marked one may be marked falsely (a borrow runs upward),
+// so the lowest mark is always a true one.
+constexpr std::uint64_t escape_marks(std::uint64_t word) noexcept {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   auto has_zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  return (below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'))) != 0;
+  return below_space | has_zero_byte(word ^ (kOnes * '"')) | has_zero_byte(word ^ (kOnes * '\\'));
 }
+
+// Is any of the eight bytes a control character, '"' or '\\'?
+constexpr bool word_needs_escape(std::uint64_t word) noexcept { return escape_marks(word) != 0; }
 
 // What ends a plain run of string text.
 enum class RunEnd { Quote, Backslash, End, BadUtf8, Control };
 
 // Skips printable ASCII and valid UTF-8 inside a string, eight bytes at a
 // time while no byte can end the run; stops at the byte that ends it and
-// says which in `stop`.
+// says which in `stop`. A word that holds such a byte goes straight to the
+// first of them, so a short string costs one word, not a byte loop.
 inline const Byte* skip_plain(const Byte* p, const Byte* end, RunEnd& stop) noexcept {
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   for (;;) {
+    bool found = false;
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, 8);
-      if (word_needs_escape(word) || (word & 0x8080808080808080ull) != 0) break;
+      if (const std::uint64_t marks = escape_marks(word) | (word & kHighs); marks != 0) {
+        static_assert(std::endian::native == std::endian::little, "bytes are read as little-endian words");
+        p += std::countr_zero(marks) >> 3;
+        found = true;
+        break;
+      }
       p += 8;
     }
-    while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
-    if (p == end) {
-      stop = RunEnd::End;
-      return p;
+    if (!found) {
+      while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+      if (p == end) {
+        stop = RunEnd::End;
+        return p;
+      }
     }
     const Byte c = *p;
     if (c >= 0x80) {
