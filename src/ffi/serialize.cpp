@@ -3,18 +3,18 @@
 
 #include "ast/structured_json.h"
 #include "ffi/entry_frame.h"
-#include "json_codec/reader.h"
+#include "json_codec/tape_reader.h"
 #include "quorvil.h"
 #include "serializer/serializer.h"
 
 extern "C" QUORVIL_API char* quorvil_serialize(const char* message_json) {
   return quorvil::ffi::run_entry(
       message_json, [](std::string_view input) -> std::optional<std::string> {
-        // Text order with repeats kept: a repeated field is an error, not a
-        // silent last-wins.
-        auto value = quorvil::json::read(input, quorvil::json::KeyOrder::TextOrder);
-        if (!value) return std::nullopt;
-        auto message = quorvil::ast::read_message(value.value());
+        // The tape keeps text order with repeats: a repeated field is an
+        // error, not a silent last-wins.
+        quorvil::json::Tape tape(input);
+        if (!quorvil::json::read_tape(input, tape)) return std::nullopt;
+        auto message = quorvil::ast::read_message(tape);
         if (!message) return std::nullopt;
         return quorvil::serializer::to_dsl(message.value());
       });

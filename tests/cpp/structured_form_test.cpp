@@ -10,6 +10,7 @@
 
 #include "ast/structured_json.h"
 #include "json_codec/reader.h"
+#include "json_codec/tape_reader.h"
 #include "message_test_support.h"
 #include "parser/parser.h"
 
@@ -30,11 +31,25 @@ std::string json_of(const AgentMessage& message) {
   return text.substr(1, text.size() - 2);
 }
 
-// Reads one message from JSON text; the error text on failure, "ok" otherwise.
+// Reads one message from JSON text, through the tape (as the C face does)
+// and through the value tree, which must agree on the message or the error.
 Result<AgentMessage, std::string> read_text(std::string_view text) {
   auto value = json::read(text, json::KeyOrder::TextOrder);
+  json::Tape tape(text);
+  const bool tape_read = json::read_tape(text, tape);
+  EXPECT_EQ(tape_read, value.ok()) << text;
   if (!value) return fail("JSON syntax: " + value.error().message);
-  return read_message(value.value());
+  auto from_tree = read_message(value.value());
+  if (tape_read) {
+    auto from_tape = read_message(tape);
+    EXPECT_EQ(from_tape.ok(), from_tree.ok()) << text;
+    if (from_tape.ok() && from_tree.ok()) {
+      EXPECT_TRUE(from_tape.value() == from_tree.value()) << text;
+    } else if (!from_tape.ok() && !from_tree.ok()) {
+      EXPECT_EQ(from_tape.error(), from_tree.error()) << text;
+    }
+  }
+  return from_tree;
 }
 
 std::string read_error(std::string_view text) {
@@ -257,6 +272,18 @@ TEST(StructuredFormRead, ErrorTexts) {
       {argument(R"(["a",null])"), "invalid type: null, expected a string"},
   };
   for (const auto& c : cases) EXPECT_EQ(read_error(c.json), c.error) << c.json;
+}
+
+// Numbers reach the error text by two routes: the tape keeps the text of
+// integers and of floats already in output form, the tree formats its
+// values. read_text checks that both give the same words.
+TEST(StructuredFormRead, NumbersAreDescribedAlikeFromTheTapeAndTheTree) {
+  for (const char* id : {"1.50", "0.000001", "1e-7", "1E+2", "-0.0", "0.1", "123456789012345.6",
+                         "1234567890123456.7", "9223372036854775808", "-9223372036854775809",
+                         "123456789012345678901", "100000000000000000000.0"}) {
+    const std::string text = std::string(R"({"Schema":{"id":)") + id + R"(,"label":"A","fields":[]}})";
+    EXPECT_NE(read_error(text), "ok") << id;
+  }
 }
 
 TEST(StructuredFormRead, FirstErrorMetEndsTheRead) {
