@@ -3,6 +3,8 @@
 // results are valid UTF-8; parse and to_json agree on which texts parse; what
 // parse returns is JSON and, being a list, is no single message; what to_json
 // returns is JSON that from_json reads (null only for a NUL in the output).
+// serialize reads its message from a tape: the value tree reads the same
+// texts, and the same message or the same error from them.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "ast/structured_json.h"
 #include "core/utf8.h"
 #include "fuzz_support.h"
 #include "json_codec/reader.h"
+#include "json_codec/tape_reader.h"
 #include "quorvil.h"
 
 namespace {
@@ -49,6 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_text(imported, "from_json result is not UTF-8");
   check_json(parsed, "parse result is not JSON");
   check_json(document, "to_json result is not JSON");
+
+  const std::string_view text(argument);
+  if (quorvil::utf8::is_valid(text)) {
+    quorvil::json::Tape tape(text);
+    const bool tape_read = quorvil::json::read_tape(text, tape);
+    auto tree = quorvil::json::read(text, quorvil::json::KeyOrder::TextOrder);
+    check(tape_read == tree.ok(), "the tape and the tree disagree on the JSON", argument);
+    if (tape_read && tree.ok()) {
+      auto from_tape = quorvil::ast::read_message(tape);
+      auto from_tree = quorvil::ast::read_message(tree.value());
+      check(from_tape.ok() == from_tree.ok(), "the tape and the tree disagree on the message", argument);
+      if (from_tape.ok() && from_tree.ok()) {
+        check(from_tape.value() == from_tree.value(), "the tape and the tree read other messages", argument);
+      } else if (!from_tape.ok() && !from_tree.ok()) {
+        check(from_tape.error() == from_tree.error(), "the tape and the tree give other errors", argument);
+      }
+    }
+  }
 
   if (parsed) {
     CResult list(quorvil_serialize(parsed.get()));
