@@ -16,9 +16,10 @@ constexpr std::string_view kEscapedBar = "\\u007c"sv;
 
 namespace detail {
 
-bool space_lead_needs_literal(std::string_view cell, bool first) noexcept {
-  const std::string_view rest = text::trim_leading(cell);
-  return rest.empty() || (first && rest.front() == '[');
+bool ends_need_literal(std::string_view cell, bool first) noexcept {
+  if ((first && cell.front() == '[') || cell == "_") return true;
+  // Trimmed on reading: the white space would be lost.
+  return text::leading_space_length(cell) != 0 || text::trailing_space_length(cell) != 0;
 }
 
 }  // namespace detail

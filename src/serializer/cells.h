@@ -3,13 +3,13 @@
 // every writer of records (the serializer, the JSON import) follows, so that
 // the parser reads back what was written.
 //
-// A cell is read from a trimmed line cut at "|"; "_" reads as empty, a line
-// with nothing on it ends a block, and a line opening with "[" is a header.
-// A cell that would read back otherwise (it holds a line break or a "|", is
-// "_" or only whitespace, or opens its line with "[" after whitespace) is
-// written as a JSON string literal, every "|" in it as \u007c: the parser
-// keeps the literal as the cell and the export reads it back to the text.
-// Every other cell is written as it is, an empty one as "_".
+// A cell is read from a line cut at "|", each piece trimmed; "_" reads as
+// empty, a line with nothing on it ends a block, and a line opening with "["
+// is a header. A cell that would read back otherwise (it holds a line break
+// or a "|", is "_", starts or ends with white space, or opens its line with
+// "[") is written as a JSON string literal, every "|" in it as \u007c: the
+// parser keeps the literal as the cell and the export reads it back to the
+// text. Every other cell is written as it is, an empty one as "_".
 
 #include <cstddef>
 #include <cstdint>
@@ -82,24 +82,21 @@ inline bool holds_splitter(std::string_view text) noexcept {
   return splits;
 }
 
-// A cell opening with white space reads back trimmed.
-bool space_lead_needs_literal(std::string_view cell, bool first) noexcept;
+// The cases decided by the cell's ends, for a cell that starts or ends
+// with a byte other than printable ASCII, or starts with "[" or "_".
+bool ends_need_literal(std::string_view cell, bool first) noexcept;
 
 }  // namespace detail
-
-// Whether the non-empty `cell` must be written as a literal for how it
-// begins: it is "_", or only white space, or opens its record's line
-// (`first`) with "[" after any white space.
-inline bool opens_badly(std::string_view cell, bool first) noexcept {
-  const char lead = cell.front();
-  if (text::is_plain_byte(lead)) return (lead == '[' && first) || (lead == '_' && cell.size() == 1);
-  return detail::space_lead_needs_literal(cell, first);
-}
 
 // Whether `cell` must be written as a literal; `first`: it opens its
 // record's line.
 inline bool needs_literal(std::string_view cell, bool first) noexcept {
-  return !cell.empty() && (opens_badly(cell, first) || detail::holds_splitter(cell));
+  if (cell.empty()) return false;
+  const char lead = cell.front();
+  if (!text::is_plain_byte(lead) || !text::is_plain_byte(cell.back()) || lead == '[' || lead == '_') {
+    if (detail::ends_need_literal(cell, first)) return true;
+  }
+  return detail::holds_splitter(cell);
 }
 
 // The quoted, escaped form of `text`, "|" written as \u007c.

@@ -85,8 +85,7 @@ bool needs_literal_by_bytes(std::string_view cell, bool first) {
   if (cell.empty()) return false;
   if (cell == "_") return true;
   if (cell.find_first_of("\n\r|") != std::string_view::npos) return true;
-  const std::string_view rest = text::trim_leading(cell);
-  return rest.empty() || (first && rest.front() == '[');
+  return text::trim(cell).size() != cell.size() || (first && cell.front() == '[');
 }
 
 TEST(ScanFastPaths, CellCheckAgreesWithTheByteLoopAtEveryOffset) {
@@ -110,15 +109,16 @@ TEST(ScanFastPaths, CellCheckAgreesWithTheByteLoopAtEveryOffset) {
       }
     }
   }
-  // How a cell begins.
+  // How a cell begins and ends.
   const struct {
     std::string_view cell;
     bool first;
     bool literal;
   } openings[] = {
       {"_", false, true},   {"__", false, false}, {"[a", true, true},       {"[a", false, false},
-      {"  [a", true, true}, {" ", false, true},   {"\xe3\x80\x80", false, true}, {" a", false, false},
-      {"a[", true, false},  {"", true, false},
+      {"  [a", true, true}, {" ", false, true},   {"\xe3\x80\x80", false, true}, {" a", false, true},
+      {"a ", false, true},  {"a\t", true, true},  {"a\xc2\xa0", false, true}, {"[a ", false, true},
+      {"a\xc3\xa9", false, false}, {"\xc3\xa9" "a", true, false}, {"a[", true, false}, {"", true, false},
   };
   for (const auto& c : openings) {
     EXPECT_EQ(serializer::needs_literal(c.cell, c.first), c.literal) << "cell=" << c.cell << " first=" << c.first;

@@ -32,8 +32,12 @@ std::vector<Case> cases() {
       {"data without records", data(std::nullopt, {}), "[DATA]\n"},
       {"empty cells", data(std::nullopt, {{"", "x", ""}}), "[DATA]\n_|x|_\n"},
       {"record without cells", data(std::nullopt, {{}, {"a"}}), "[DATA]\n\na\n"},
-      {"cells written unchanged", data(std::nullopt, {{" a ", "a_", "\xC3\xA9", "x["}}),
-       "[DATA]\n a |a_|\xC3\xA9|x[\n"},
+      {"cells written unchanged", data(std::nullopt, {{"a_", "\xC3\xA9", "x[", "a b"}}),
+       "[DATA]\na_|\xC3\xA9|x[|a b\n"},
+      // Cells are trimmed on reading: white space at either end keeps the
+      // cell only as a literal.
+      {"cells with white space at their ends", data(std::nullopt, {{" a ", "b\t", "\xC2\xA0" "c"}}),
+       "[DATA]\n\" a \"|\"b\\t\"|\"\xC2\xA0" "c\"\n"},
       // Cells the parser would read back as other structure are JSON string
       // literals, "|" as \u007c; "[" matters only where it opens the line.
       {"cells written as literals",

@@ -1,5 +1,5 @@
-"""Cells that the notation would misread (a line break, a "|", "_" or bare
-whitespace, a "[" opening the line) are written as JSON string literals by
+"""Cells that the notation would misread (a line break, a "|", "_", white
+space at either end, a "[" opening the line) are written as JSON string literals by
 every writer, serialize, from_json and serialize_result, on both faces; the
 parser keeps the literal as the cell and to_json gives the original back."""
 
@@ -20,6 +20,8 @@ RECORDS = [
     ("[x", "[x", '"[x"|[x'),
     (" \u2003[x", "y", '" \u2003[x"|y'),
     ("café|日本", "naïve\n", r'"café\u007c日本"|"naïve\n"'),
+    # Cells are trimmed on reading: white space at either end needs a literal.
+    ("Maggie Becerril ", " x\u00a0", '"Maggie Becerril "|" x\u00a0"'),
     ("plain", "x_y", "plain|x_y"),
 ]
 

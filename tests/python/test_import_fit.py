@@ -130,15 +130,6 @@ def without_links(value):
     return value
 
 
-def trimmed(value):
-    """Cells are trimmed: what a value reads back as."""
-    if isinstance(value, dict):
-        return {key: trimmed(item) for key, item in value.items()}
-    if isinstance(value, list):
-        return [trimmed(item) for item in value]
-    return value.strip() if isinstance(value, str) else value
-
-
 SLACK_VIEWS = [CORPUS / "agent-docs" / name for name in ("slack_view_home_001.json", "slack_view_modal_007.json")]
 
 
@@ -159,7 +150,7 @@ def test_every_member_of_a_real_block_list_is_a_field(cface, path):
     schema = text.split("[SCHEMA:blocks]\n", 1)[1].split("\n", 1)[0]
     assert [field.split(":", 1)[0] for field in schema.split("|")] == ["ID", "@blocks_parent.ID"] + members
     for exported in (quorvil.to_json(text), cface.to_json(text)):
-        assert without_links(exported["blocks_parent"][0]["blocks"]) == trimmed(blocks)
+        assert without_links(exported["blocks_parent"][0]["blocks"]) == blocks
 
 
 @pytest.mark.parametrize("status", ["ERROR", "error", "Error", "eRrOr"])
