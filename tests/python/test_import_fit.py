@@ -181,9 +181,10 @@ def test_real_documents_agree_on_both_faces_and_parse_back(cface, path):
     assert text == cface.call("quorvil_from_json", raw)
     messages = text.count("[SCHEMA:") * 2 + text.startswith(("[RESULT]", "[CALL]"))
     assert len(quorvil.parse(text)) == len(cface.parse(text)) == messages
-    # Every string with a line break or "|" that the text carries as a cell
-    # comes back exactly.
-    carried = {s for s in strings(document) if ("|" in s or "\n" in s or "\r" in s) and literal(s) in text}
+    # Every string with a line break, a "|" or white space at an end that the
+    # text carries as a cell comes back exactly.
+    carried = {s for s in strings(document)
+               if ("|" in s or "\n" in s or "\r" in s or s != s.strip()) and literal(s) in text}
     assert carried <= set(strings(quorvil.to_json(text)))
     assert carried <= set(strings(cface.to_json(text)))
 
