@@ -21,7 +21,7 @@ extern "C" QUORVIL_API char* quorvil_from_json(const char* json) {
           imported.emplace(std::move(result).value());
         }
         const std::size_t size = imported->size();
-        char* start = out.make_room(size);
+        char* start = out.room(size);
         char* end = imported->write(start);
         // A C string cannot carry a NUL ("\u0000" in a string of the document).
         if (std::memchr(start, '\0', size) != nullptr) return false;

@@ -31,7 +31,7 @@ class StructuredFormWriter final : public quorvil::parser::BlockSink {
   void data_row(std::string_view, std::span<const std::string_view> cells) override {
     const std::size_t room = quorvil::ast::record_room(cells);
     if (room <= kMaxRowRoom) {
-      out_.commit(quorvil::ast::write_record(out_.make_room(room), cells, first_record_));
+      out_.commit(quorvil::ast::write_record(out_.room(room), cells, first_record_));
     } else {
       write_huge_row(cells);
     }
@@ -68,7 +68,7 @@ class StructuredFormWriter final : public quorvil::parser::BlockSink {
       out_.push_back('"');
       for (std::size_t at = 0; at < cell.size(); at += kSlice) {
         const std::string_view slice = cell.substr(at, kSlice);
-        out_.commit(quorvil::json::write_escaped(out_.make_room(6 * slice.size()), slice));
+        out_.commit(quorvil::json::write_escaped(out_.room(6 * slice.size()), slice));
       }
       out_.push_back('"');
     }

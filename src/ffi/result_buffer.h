@@ -29,7 +29,7 @@ class ResultBuffer {
 
   // Room for `size` more bytes at the end, to write through a pointer and
   // then commit(end of what was written).
-  char* make_room(std::size_t size) {
+  char* room(std::size_t size) {
     if (capacity_ - size_ <= size) grow(size_ + size + 1);
     return data_ + size_;
   }

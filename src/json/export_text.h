@@ -4,7 +4,7 @@
 //
 // `Out` hands out room at its end and takes back what was written, and takes
 // a hint of the whole size:
-//   char* make_room(std::size_t bytes);  void commit(const char* end);
+//   char* room(std::size_t bytes);  void commit(const char* end);
 //   void reserve(std::size_t bytes);
 // (ffi::ResultBuffer, or StringOut below).
 
@@ -53,7 +53,7 @@ class JsonTextSink {
   void end_array() { close(']'); }
 
   void key(const Key& key) {
-    char* p = out_.make_room(key.size + 1);
+    char* p = out_.room(key.size + 1);
     *p = ',';
     p += comma_;
     out_.commit(copy_bytes(p, keys_.data() + key.offset, key.size));
@@ -64,11 +64,11 @@ class JsonTextSink {
     if (text.size() > kMaxRoom) {
       separate();
       long_string(text);
-      char* p = out_.make_room(1);
+      char* p = out_.room(1);
       *p++ = ':';
       out_.commit(p);
     } else {
-      char* p = out_.make_room(2 + max_string_size(text.size()));
+      char* p = out_.room(2 + max_string_size(text.size()));
       *p = ',';
       p = write_string(p + comma_, text);
       *p++ = ':';
@@ -118,7 +118,7 @@ class JsonTextSink {
 
   // Room for a value of at most `size` bytes after its separator.
   char* value_room(std::size_t size) {
-    char* p = out_.make_room(size + 1);
+    char* p = out_.room(size + 1);
     *p = ',';
     p += comma_;
     comma_ = true;
@@ -139,7 +139,7 @@ class JsonTextSink {
   }
 
   void close(char bracket) {
-    char* p = out_.make_room(1);
+    char* p = out_.room(1);
     *p++ = bracket;
     out_.commit(p);
     comma_ = true;
@@ -147,21 +147,21 @@ class JsonTextSink {
 
   void separate() {
     if (!comma_) return;
-    char* p = out_.make_room(1);
+    char* p = out_.room(1);
     *p++ = ',';
     out_.commit(p);
   }
 
   void long_string(std::string_view text) {
     constexpr std::size_t kSlice = kMaxRoom / 8;
-    char* p = out_.make_room(1);
+    char* p = out_.room(1);
     *p++ = '"';
     out_.commit(p);
     for (std::size_t at = 0; at < text.size(); at += kSlice) {
       const std::string_view slice = text.substr(at, kSlice);
-      out_.commit(write_escaped(out_.make_room(6 * slice.size()), slice));
+      out_.commit(write_escaped(out_.room(6 * slice.size()), slice));
     }
-    p = out_.make_room(1);
+    p = out_.room(1);
     *p++ = '"';
     out_.commit(p);
   }
@@ -175,7 +175,7 @@ class JsonTextSink {
 class StringOut {
  public:
   explicit StringOut(std::string& text) : text_(text) {}
-  char* make_room(std::size_t bytes) {
+  char* room(std::size_t bytes) {
     const std::size_t size = text_.size();
     if (text_.capacity() < size + bytes) text_.reserve(std::max(2 * text_.capacity(), size + bytes));
     text_.resize(size + bytes);
