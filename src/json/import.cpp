@@ -13,7 +13,7 @@
 #include "json/import_registry.h"
 #include "json_codec/tape_members.h"
 #include "json_codec/tape_reader.h"
-#include "json_codec/tape_writer.h"
+#include "json_codec/tape_text.h"
 #include "serializer/cells.h"
 
 namespace quorvil::json {

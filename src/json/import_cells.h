@@ -7,7 +7,7 @@
 #include "ast/message.h"
 #include "json/import_registry.h"
 #include "json_codec/tape.h"
-#include "json_codec/tape_writer.h"
+#include "json_codec/tape_text.h"
 
 namespace quorvil::json {
 

@@ -8,7 +8,7 @@
 #include "json/import_fields.h"
 #include "json/import_nested.h"
 #include "json_codec/tape_members.h"
-#include "json_codec/tape_writer.h"
+#include "json_codec/tape_text.h"
 #include "serializer/cells.h"
 
 namespace quorvil::json {

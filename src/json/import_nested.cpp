@@ -6,7 +6,7 @@
 
 #include "json/import_cells.h"
 #include "json_codec/tape_members.h"
-#include "json_codec/tape_writer.h"
+#include "json_codec/tape_text.h"
 
 namespace quorvil::json {
 

@@ -1,4 +1,4 @@
-#include "json_codec/tape_writer.h"
+#include "json_codec/tape_text.h"
 
 #include "json_codec/tape_members.h"
 #include "json_codec/writer.h"
