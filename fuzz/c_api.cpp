@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ast/structured_json.h"
+#include "ast/structured_read.h"
 #include "core/utf8.h"
 #include "fuzz_support.h"
 #include "json_codec/reader.h"

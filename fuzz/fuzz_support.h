@@ -14,6 +14,7 @@
 #include "ast/message.h"
 #include "core/text.h"
 #include "json/export.h"
+#include "json/export_cells.h"
 #include "json_codec/value.h"
 #include "serializer/serializer.h"
 

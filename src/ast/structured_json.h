@@ -1,6 +1,6 @@
 #pragma once
-// The structured form of messages in its JSON encoding: written by the C face's
-// parse, read back by its serialize.
+// The structured form of messages in its JSON encoding, as the C face's parse
+// writes it (structured_read.h reads it back).
 
 #include <span>
 #include <string>
@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "ast/message.h"
-#include "core/result.h"
-#include "json_codec/tape.h"
-#include "json_codec/value.h"
 
 namespace quorvil::ast {
 
@@ -32,11 +29,5 @@ void append_record(std::string& out, std::span<const std::string_view> cells, bo
 std::size_t record_room(std::span<const std::string_view> cells);
 char* write_record(char* out, std::span<const std::string_view> cells, bool first);
 void append_data_end(std::string& out);
-
-// Reads exactly one message from a tape (json_codec/tape_reader.h), or from
-// a value tree read with KeyOrder::TextOrder: the same rules and texts. The
-// error is the reading error's text, e.g. "missing field `records`".
-Result<AgentMessage, std::string> read_message(const json::Tape& tape);
-Result<AgentMessage, std::string> read_message(const json::Value& value);
 
 }  // namespace quorvil::ast

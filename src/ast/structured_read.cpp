@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "ast/read_errors.h"
-#include "ast/structured_json.h"
+#include "ast/structured_read.h"
 #include "ast/structured_reader.h"
 #include "json_codec/tape.h"
 #include "json_codec/writer.h"

@@ -1,7 +1,7 @@
 #include <optional>
 #include <string>
 
-#include "ast/structured_json.h"
+#include "ast/structured_read.h"
 #include "ffi/entry_frame.h"
 #include "json_codec/tape_reader.h"
 #include "quorvil.h"

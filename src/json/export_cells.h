@@ -58,6 +58,9 @@ std::optional<Value> read_integer(std::string_view cell);
 bool float_reading(std::string_view cell, CellValue& out);
 std::optional<Value> read_float(std::string_view cell);
 
+// One cell string to the JSON value it reads as, or the text itself as a string.
+Value parse_value_string(std::string_view text);
+
 // parse_value_string's decision: the JSON value the whole text reads as
 // (space allowed around it), or the text itself as a string. Texts that may
 // be a JSON string, array or object come back as Json, for the reader.

@@ -203,7 +203,4 @@ std::optional<parser::ParseError> notation_to_json_text(std::string_view text, O
   return std::nullopt;
 }
 
-// The JSON text of the document of a message list.
-std::string to_json_text(const std::vector<ast::AgentMessage>& messages);
-
 }  // namespace quorvil::json

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "import_test_support.h"
 #include "json/export.h"
+#include "json/export_cells.h"
 #include "json_codec/writer.h"
 #include "parser/parser.h"
 

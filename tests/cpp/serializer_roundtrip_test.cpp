@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "json/export.h"
+#include "json/export_cells.h"
 #include "json_codec/writer.h"
 #include "message_test_support.h"
 #include "parser/parser.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/structured_json.h"
+#include "ast/structured_read.h"
 #include "json_codec/reader.h"
 #include "json_codec/tape_reader.h"
 #include "message_test_support.h"
