@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ast/read_errors.h"
-#include "lib/document.h"
+#include "lib/document_from_python.h"
 #include "lib/errors.h"
 #include "lib/py_items.h"
 #include "lib/py_shapes.h"

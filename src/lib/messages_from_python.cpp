@@ -13,7 +13,7 @@
 #include "ast/read_errors.h"
 #include "ast/structured_reader.h"
 #include "lib/errors.h"
-#include "lib/messages.h"
+#include "lib/messages_from_python.h"
 #include "lib/module_state.h"
 #include "lib/py_items.h"
 #include "lib/py_shapes.h"

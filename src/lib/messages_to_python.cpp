@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "ast/structured_form.h"
-#include "lib/messages.h"
+#include "lib/messages_to_python.h"
 #include "lib/module_state.h"
 #include "lib/py_utf8.h"
 

@@ -6,7 +6,7 @@
 
 #include "json/import.h"
 #include "lib/binder.h"
-#include "lib/document.h"
+#include "lib/document_from_python.h"
 #include "lib/errors.h"
 #include "lib/functions.h"
 #include "lib/py_utf8.h"

@@ -2,7 +2,7 @@
 
 #include "lib/errors.h"
 #include "lib/functions.h"
-#include "lib/messages.h"
+#include "lib/messages_to_python.h"
 #include "lib/parsed_input.h"
 
 namespace quorvil::py {

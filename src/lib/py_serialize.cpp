@@ -3,7 +3,7 @@
 #include "lib/binder.h"
 #include "lib/errors.h"
 #include "lib/functions.h"
-#include "lib/messages.h"
+#include "lib/messages_from_python.h"
 #include "lib/py_utf8.h"
 #include "serializer/serializer.h"
 

@@ -3,6 +3,7 @@
 
 #include "parser/block_readers.h"
 #include "parser/cut.h"
+#include "parser/parameter_list.h"
 #include "parser/parser.h"
 
 namespace quorvil::parser {

@@ -1,8 +1,11 @@
+#include "parser/parameter_list.h"
+
 #include <utility>
 
 #include "parser/cut.h"
 #include "parser/definition_list.h"
 #include "parser/parser.h"
+#include "parser/type_reader.h"
 
 namespace quorvil::parser {
 

@@ -42,12 +42,6 @@ class BlockSink {
 // gives for the same text.
 std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink);
 
-// Reads one type text ("int", "@Team.id", "str*", ...).
-Result<ast::DslType, ParseError> parse_type(std::string_view text);
-
-// Reads a trimmed input line ("IN[a:int*|b:str]") or output line ("OUT[...]")
-// into its parameters; a trailing "*" on a type marks the parameter required.
-Result<std::vector<ast::FunctionParam>, ParseError> parse_parameter_list(std::string_view line);
 
 // One parse. Its only state is the most recent schema block, which data
 // blocks belong to; `parse` makes a new Parser for every text.

@@ -5,6 +5,7 @@
 #include "parser/definition_list.h"
 #include "parser/parser.h"
 #include "parser/record_reader.h"
+#include "parser/type_reader.h"
 
 namespace quorvil::parser {
 

@@ -4,6 +4,7 @@
 #include "parser/cut.h"
 #include "parser/definition_list.h"
 #include "parser/parser.h"
+#include "parser/type_reader.h"
 
 namespace quorvil::parser {
 

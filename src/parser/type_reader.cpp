@@ -1,3 +1,5 @@
+#include "parser/type_reader.h"
+
 #include "core/text.h"
 #include "parser/cut.h"
 #include "parser/parser.h"

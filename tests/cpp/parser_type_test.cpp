@@ -1,7 +1,9 @@
 // The type reader and the parameter-list reader.
 #include <gtest/gtest.h>
 
+#include "parser/parameter_list.h"
 #include "parser/parser.h"
+#include "parser/type_reader.h"
 #include "parser_test_support.h"
 
 namespace quorvil::parser {

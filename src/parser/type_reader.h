@@ -1,0 +1,15 @@
+#pragma once
+// The type of a field or parameter, read from its text.
+
+#include <string_view>
+
+#include "ast/message.h"
+#include "core/result.h"
+#include "parser/parse_error.h"
+
+namespace quorvil::parser {
+
+// Reads one type text ("int", "@Team.id", "str*", ...).
+Result<ast::DslType, ParseError> parse_type(std::string_view text);
+
+}  // namespace quorvil::parser
