@@ -14,6 +14,8 @@ bool syntax_anywhere(char c, NamePlace place) {
   switch (c) {
     case ':':
     case '|':
+    case '\n':
+    case '\r':
       return true;
     case '.':
     case '[':

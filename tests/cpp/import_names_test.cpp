@@ -33,6 +33,11 @@ TEST(ImportNames, SyntaxInKeysIsWrittenAsPercentEscapes) {
       {"'|' in a field name and a label", R"({"g":[{"a|b":{"c":1},"x|y":2}]})",
        "[SCHEMA:g]\nID:int|a%7Cb:@a%7Cb.ID|x%7Cy:int\n\n[DATA]\n1|1|2\n\n"
        "[SCHEMA:a%7Cb]\nID:int|c:int\n\n[DATA]\n1|1\n\n"},
+      {"line breaks in a field name, a label and an output", R"({"g":[{"a\nb":{"c":1},"x\ry":2}]})",
+       "[SCHEMA:g]\nID:int|a%0Ab:@a%0Ab.ID|x%0Dy:int\n\n[DATA]\n1|1|2\n\n"
+       "[SCHEMA:a%0Ab]\nID:int|c:int\n\n[DATA]\n1|1\n\n"},
+      {"a line break in a result's output", R"({"result":{"data":[{"I\nD":1}]}})",
+       "[RESULT]\n[I%0AD:int]\n1\n[STATUS:str]\nSUCCESS\n[ERROR:str]\n\n"},
       {"'[' and ']' in a label, not in a field name", R"({"g":[{"x[0]":{"v":1},"y]":2}]})",
        "[SCHEMA:g]\nID:int|x[0]:@x%5B0%5D.ID|y]:int\n\n[DATA]\n1|1|2\n\n"
        "[SCHEMA:x%5B0%5D]\nID:int|v:int\n\n[DATA]\n1|1\n\n"},

@@ -23,7 +23,7 @@ std::string written_name(std::string_view name, Place place) {
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
-    bool syntax = c == ':' || c == '|';
+    bool syntax = c == ':' || c == '|' || c == '\n' || c == '\r';
     if (place == Place::Label && (c == '.' || c == '[' || c == ']')) syntax = true;
     if (i == 0 && (c == '@' || (c == '[' && place == Place::FirstOutput))) syntax = true;
     if (syntax || i < begin || i >= end) {
