@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <span>
 
 #include "json/import_names.h"
 #include "serializer/cells.h"
@@ -39,7 +41,7 @@ char* write_type(char* out, const ImportRegistry::Field& field) {
 // The rows' text from `from` to `to`, with the corrected reference cells in
 // that stretch written anew.
 char* copy_patched(char* out, const GrowingText& text, std::size_t from, std::size_t to,
-                   const std::vector<ImportRegistry::Patch>& patches, std::size_t& next) {
+                   std::span<const ImportRegistry::Patch> patches, std::size_t& next) {
   while (next < patches.size() && patches[next].offset < to) {
     const ImportRegistry::Patch& patch = patches[next++];
     out = put(out, text.view(from, patch.offset - from));
@@ -76,26 +78,78 @@ std::string_view ImportRegistry::field_name(std::string_view key) {
   return it->second;
 }
 
-ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
-  auto it = labels_.find(label);
-  if (it == labels_.end()) {
-    it = labels_.emplace(std::string(label), Label{}).first;
-    it->second.name = it->first;
+char* ImportRegistry::NameStore::room(std::size_t size) {
+  constexpr std::size_t kBlock = 4096;
+  if (size > left_) {
+    // A long text gets a block of its own; the current block stays open.
+    if (size > kBlock / 4) {
+      blocks_.push_back(std::make_unique<char[]>(size));
+      return blocks_.back().get();
+    }
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    next_ = blocks_.back().get();
+    left_ = kBlock;
   }
-  return it->second;
+  char* at = next_;
+  next_ += size;
+  left_ -= size;
+  return at;
+}
+
+std::string_view ImportRegistry::NameStore::keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* at = room(text.size());
+  copy_bytes(at, text.data(), text.size());
+  return {at, text.size()};
+}
+
+std::string_view ImportRegistry::NameStore::keep_link(std::string_view name) {
+  const std::size_t size = name.size() + 4;
+  char* at = room(size);
+  at[0] = '@';
+  copy_bytes(at + 1, name.data(), name.size());
+  std::memcpy(at + 1 + name.size(), ".ID", 3);
+  return {at, size};
+}
+
+ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
+  if (table_.empty()) table_.assign(16, nullptr);
+  std::size_t mask = table_.size() - 1;
+  std::size_t i = hash_(label) & mask;
+  for (Label* found = table_[i]; found != nullptr; found = table_[i]) {
+    if (found->name == label) return *found;
+    i = (i + 1) & mask;
+  }
+  Label& made = labels_.emplace_back();
+  made.name = names_.keep(label);
+  if (labels_.size() * 2 <= table_.size()) {
+    table_[i] = &made;
+    return made;
+  }
+  // Half full: twice the room, every label placed anew.
+  table_.assign(table_.size() * 2, nullptr);
+  mask = table_.size() - 1;
+  for (Label& each : labels_) {
+    std::size_t j = hash_(each.name) & mask;
+    while (table_[j] != nullptr) j = (j + 1) & mask;
+    table_[j] = &each;
+  }
+  return made;
 }
 
 void ImportRegistry::index_fields(Label& label) {
-  if (!label.slots.empty() || label.fields.empty()) return;
+  if (label.fields.empty()) return;
+  auto& slots = label.more().slots;
+  if (!slots.empty()) return;
   for (std::uint32_t i = 0; i < label.fields.size(); ++i) {
-    label.slots[label.fields[i].name].positions.push_back(i);
+    slots[label.fields[i].name].positions.push_back(i);
   }
 }
 
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
   charge(field_cost(field) + label.rows.size() * kEmptyCellCost);
   const auto position = static_cast<std::uint32_t>(label.fields.size());
-  label.fields.push_back({std::string(field.name), field.kind, field.from_null});
+  label.fields.push_back({names_.keep(field.name), field.kind, field.from_null});
   if (field.from_null) ++label.from_null_fields;
   return position;
 }
@@ -132,11 +186,18 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   }
 
   index_fields(label);
+  auto& by_name = label.more().slots;
   const std::uint64_t record = ++records_placed_;
   for (const FieldSpec& field : fields) {
-    auto it = label.slots.find(field.name);
-    if (it == label.slots.end()) it = label.slots.emplace(std::string(field.name), Label::Slots{}).first;
-    Label::Slots& slots = it->second;
+    auto it = by_name.find(field.name);
+    if (it == by_name.end()) {
+      // The new field's name as kept by the registry keys its entry.
+      const std::uint32_t position = append_field(label, field);
+      it = by_name.emplace(label.fields[position].name, Slots{}).first;
+      it->second.positions.push_back(position);
+      it->second.record = record;
+    }
+    Slots& slots = it->second;
     if (slots.record != record) {
       slots.record = record;
       slots.seen = 0;
@@ -234,7 +295,9 @@ std::size_t ImportRegistry::text_size() const {
     if (label->fewest_cells < width) {
       for (const Row& row : label->rows) n += (width - row.cells) * 2;
     }
-    for (const Patch& patch : label->patches) n += id_size(patch.id) - patch.length;
+    if (label->extra) {
+      for (const Patch& patch : label->extra->patches) n += id_size(patch.id) - patch.length;
+    }
   }
   return n;
 }
@@ -257,7 +320,8 @@ char* ImportRegistry::write_text(char* out) {
 
     out = put(out, "[DATA]\n"sv);
     const std::size_t width = label->fields.size();
-    std::vector<Patch>& patches = label->patches;
+    std::span<Patch> patches;
+    if (label->extra) patches = label->extra->patches;
     if (label->fewest_cells >= width && patches.empty()) {
       out = put(out, label->text.view());
     } else {
@@ -275,6 +339,7 @@ char* ImportRegistry::write_text(char* out) {
     *out++ = '\n';
     label->text.release();
     label->rows.release();
+    label->extra.reset();
   }
   return out;
 }

@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,8 +101,12 @@ class ImportRegistry {
   // `budget`: how many bytes of notation the rows and schemas may take.
   explicit ImportRegistry(std::size_t budget = kUnbounded) : budget_(budget) {}
 
+  struct Label;
+
+  // Names (of labels, fields and links) as kept for the registry's life:
+  // views of its name store.
   struct Field {
-    std::string name;
+    std::string_view name;
     ast::TypeKind kind;
     bool from_null;  // every value met so far was null
   };
@@ -117,51 +123,69 @@ class ImportRegistry {
     std::int64_t id;
   };
 
+  // The keys of the record last extracted under a label, and what they
+  // gave: records of one label mostly carry the same keys in the same
+  // order, and the next such record skips the sort of its keys, the lookup
+  // of its members' labels and the placing of its fields. A label keeps one
+  // from its second record on; its first record uses one that lives for
+  // that record alone, so that a label of one record (a map keyed by IDs
+  // holds thousands of them) costs no cache.
+  struct Shape {
+    std::uint64_t version = 0;  // grows whenever the shape is made anew
+    std::string keys;           // the key texts in text order, back to back
+    std::vector<std::size_t> key_ends;
+    std::vector<std::uint32_t> key_order;  // key order -> place in text order
+    std::vector<Label*> labels;            // the label of each member, once looked up
+    std::vector<std::string_view> names;   // the field name of each member, as written
+    // The placing, valid while the schema keeps `width` fields.
+    std::size_t width = 0;
+    bool placed = false;
+    std::string_view parent_field;
+    bool in_order = true;
+    std::vector<std::uint32_t> where;
+  };
+
+  // Field name to its positions in a label's fields (a name can stand more
+  // than once).
+  struct Slots {
+    std::vector<std::uint32_t> positions;
+    std::uint64_t record = 0;  // the record that last matched this name
+    std::uint32_t seen = 0;    // how often that record has named it so far
+  };
+  // What only some labels need, made on first use.
+  struct LabelExtra {
+    std::vector<Patch> patches;
+    // Made when a record first differs from the schema's leading fields;
+    // kept up to date from then on.
+    std::unordered_map<std::string_view, Slots, hashing::TextHash, std::equal_to<>> slots;
+  };
+
+  // A label's state is kept small: a document may hold as many labels as
+  // records (a map keyed by IDs, each an array of one object), and each of
+  // them costs this much beside its text.
   struct Label {
-    std::string_view name;  // the map's own key, stable for the map's life
+    std::string_view name;
     // Next ID to hand out; 0 while the label has no counter (counts as 1).
     // 64 bits so that counting past 2^31 - 1 records of one label stays
     // defined: IDs simply keep growing as decimal text.
     std::int64_t next_id = 0;
     bool has_schema = false;
-    std::vector<Field> fields;
-    std::size_t from_null_fields = 0;  // how many of them are still from_null
+    bool had_record = false;  // a nested record of this label was begun
+    std::uint32_t from_null_fields = 0;  // how many fields are still from_null
+    Growing<Field> fields;
     GrowingText text;  // the rows, each ended by a line feed
     Growing<Row> rows;
     std::size_t fewest_cells = std::numeric_limits<std::size_t>::max();
-    std::vector<Patch> patches;
     // "@" name ".ID": the field by which records of other labels link to
     // records of this one; made on first use.
-    std::string link_field;
+    std::string_view link_field;
+    std::unique_ptr<Shape> shape;
+    std::unique_ptr<LabelExtra> extra;
 
-    // The keys of the record last extracted under this label, and what
-    // they gave: records of one label mostly carry the same keys in the same
-    // order, and the next such record skips the sort of its keys, the
-    // lookup of its members' labels and the placing of its fields.
-    struct Shape {
-      std::uint64_t version = 0;  // grows whenever the shape is made anew
-      std::string keys;           // the key texts in text order, back to back
-      std::vector<std::size_t> key_ends;
-      std::vector<std::uint32_t> key_order;  // key order -> place in text order
-      std::vector<Label*> labels;            // the label of each member, once looked up
-      std::vector<std::string_view> names;   // the field name of each member, as written
-      // The placing, valid while the schema keeps `width` fields.
-      std::size_t width = 0;
-      bool placed = false;
-      std::string_view parent_field;
-      bool in_order = true;
-      std::vector<std::uint32_t> where;
-    } shape;
-
-    // Field name to its positions in `fields` (a name can stand more than
-    // once). Made when a record first differs from the schema's leading
-    // fields; kept up to date from then on.
-    struct Slots {
-      std::vector<std::uint32_t> positions;
-      std::uint64_t record = 0;  // the record that last matched this name
-      std::uint32_t seen = 0;    // how often that record has named it so far
-    };
-    std::unordered_map<std::string, Slots, hashing::TextHash, std::equal_to<>> slots;
+    LabelExtra& more() {
+      if (!extra) extra = std::make_unique<LabelExtra>();
+      return *extra;
+    }
   };
 
   // The entry of a label, made empty (no schema, rows or counter) on first use.
@@ -175,8 +199,8 @@ class ImportRegistry {
   // written form, kept for the registry's life.
   std::string_view field_name(std::string_view key);
 
-  static std::string_view link_field(Label& label) {
-    if (label.link_field.empty()) label.link_field.append("@").append(label.name).append(".ID");
+  std::string_view link_field(Label& label) {
+    if (label.link_field.empty()) label.link_field = names_.keep_link(label.name);
     return label.link_field;
   }
 
@@ -205,7 +229,7 @@ class ImportRegistry {
 
   // The reference cell at `offset`, `length` bytes long, names `id` instead.
   void correct(Label& label, std::size_t offset, std::size_t length, std::int64_t id) {
-    if (!exhausted_) label.patches.push_back({offset, length, id});
+    if (!exhausted_) label.more().patches.push_back({offset, length, id});
   }
 
   static std::int64_t allocate_id(Label& label) {
@@ -285,7 +309,26 @@ class ImportRegistry {
 
   Label& entry(std::string_view name);
 
-  std::unordered_map<std::string, Label, hashing::TextHash, std::equal_to<>> labels_;
+  // Texts kept for the registry's life in blocks that never move.
+  class NameStore {
+   public:
+    std::string_view keep(std::string_view text);
+    // "@" name ".ID"
+    std::string_view keep_link(std::string_view name);
+
+   private:
+    char* room(std::size_t size);
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+  };
+
+  // The labels, in blocks that never move, found by name through an open
+  // table of pointers (linear probing under the keyed hash).
+  NameStore names_;
+  std::deque<Label> labels_;
+  std::vector<Label*> table_;
+  hashing::TextHash hash_;
   std::unordered_map<std::string, std::string, hashing::TextHash, std::equal_to<>> written_fields_;
   std::vector<Label*> order_;
   std::vector<FieldSpec> field_stack_;
