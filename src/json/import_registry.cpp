@@ -142,12 +142,17 @@ void ImportRegistry::index_fields(Label& label) {
   auto& slots = label.more().slots;
   if (!slots.empty()) return;
   for (std::uint32_t i = 0; i < label.fields.size(); ++i) {
-    slots[label.fields[i].name].positions.push_back(i);
+    const auto [it, made] = slots.try_emplace(label.fields[i].name);
+    if (made) {
+      it->second.first = i;
+    } else {
+      it->second.add(i);
+    }
   }
 }
 
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
-  charge(field_cost(field) + label.rows.size() * kEmptyCellCost);
+  charge(field_cost(field) + label.row_count * kEmptyCellCost);
   const auto position = static_cast<std::uint32_t>(label.fields.size());
   label.fields.push_back({names_.keep(field.name), field.kind, field.from_null});
   if (field.from_null) ++label.from_null_fields;
@@ -194,7 +199,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
       // The new field's name as kept by the registry keys its entry.
       const std::uint32_t position = append_field(label, field);
       it = by_name.emplace(label.fields[position].name, Slots{}).first;
-      it->second.positions.push_back(position);
+      it->second.first = position;
       it->second.record = record;
     }
     Slots& slots = it->second;
@@ -202,8 +207,8 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
       slots.record = record;
       slots.seen = 0;
     }
-    if (slots.seen == slots.positions.size()) slots.positions.push_back(append_field(label, field));
-    where.push_back(slots.positions[slots.seen++]);
+    if (slots.seen == slots.count()) slots.add(append_field(label, field));
+    where.push_back(slots[slots.seen++]);
   }
   settle_kinds(label, fields, where.data() + where.size() - fields.size());
   return false;
@@ -234,7 +239,8 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
 
   // Cell i goes to position layout[i]; with `where`, every field gets a cell.
   const std::size_t written = where != nullptr ? width : count;
-  GrowingText& text = label.text;
+  GrowingText& text = rows_text_;
+  const std::size_t start = text.size();
   char* out = text.room(text_bytes + 2 * written + 1);
   char* const base = text.data();
   // A literal is longer than its text: when the sizes agree, every cell is
@@ -272,9 +278,19 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
       }
     }
   }
-  label.rows.push_back({static_cast<std::size_t>(out - base), written});
-  label.fewest_cells = std::min(label.fewest_cells, written);
+  const auto row = static_cast<std::uint32_t>(rows_.size());
+  const auto cells_written = static_cast<std::uint32_t>(written);
+  rows_.push_back({start, static_cast<std::size_t>(out - base), cells_written, kNoRow});
+  if (label.row_count == 0) {
+    label.first_row = row;
+  } else {
+    rows_[label.last_row].next = row;
+  }
+  label.last_row = row;
+  ++label.row_count;
+  label.fewest_cells = std::min(label.fewest_cells, cells_written);
   *out++ = '\n';
+  label.text_bytes += static_cast<std::size_t>(out - base) - start;
   text.commit(out);
 }
 
@@ -289,11 +305,11 @@ std::size_t ImportRegistry::text_size() const {
   std::size_t n = 0;
   for (const Label* label : order_) {
     n += schema_size(*label);
-    if (label->rows.empty()) continue;
-    n += "[DATA]\n\n"sv.size() + label->text.size();
+    if (label->row_count == 0) continue;
+    n += "[DATA]\n\n"sv.size() + label->text_bytes;
     const std::size_t width = label->fields.size();
     if (label->fewest_cells < width) {
-      for (const Row& row : label->rows) n += (width - row.cells) * 2;
+      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) n += (width - rows_[r].cells) * 2;
     }
     if (label->extra) {
       for (const Patch& patch : label->extra->patches) n += id_size(patch.id) - patch.length;
@@ -316,31 +332,43 @@ char* ImportRegistry::write_text(char* out) {
       out = write_type(out, field);
     }
     out = put(out, "\n\n"sv);
-    if (label->rows.empty()) continue;
+    if (label->row_count == 0) continue;
 
     out = put(out, "[DATA]\n"sv);
     const std::size_t width = label->fields.size();
     std::span<Patch> patches;
     if (label->extra) patches = label->extra->patches;
     if (label->fewest_cells >= width && patches.empty()) {
-      out = put(out, label->text.view());
+      // Rows that follow each other in the text are copied in one piece
+      // (all of them, when the label's rows were added without others
+      // between).
+      std::size_t from = rows_[label->first_row].start;
+      std::size_t to = from;
+      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) {
+        const Row& row = rows_[r];
+        if (row.start != to) {
+          out = put(out, rows_text_.view(from, to - from));
+          from = row.start;
+        }
+        to = row.end + 1;
+      }
+      out = put(out, rows_text_.view(from, to - from));
     } else {
       std::sort(patches.begin(), patches.end(),
                 [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
       std::size_t next_patch = 0;
-      std::size_t from = 0;
-      for (const Row& row : label->rows) {
-        out = copy_patched(out, label->text, from, row.end, patches, next_patch);
+      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) {
+        const Row& row = rows_[r];
+        out = copy_patched(out, rows_text_, row.start, row.end, patches, next_patch);
         for (std::size_t i = row.cells; i < width; ++i) out = put(out, "|_"sv);
         *out++ = '\n';
-        from = row.end + 1;
       }
     }
     *out++ = '\n';
-    label->text.release();
-    label->rows.release();
     label->extra.reset();
   }
+  rows_text_.release();
+  rows_.release();
   return out;
 }
 

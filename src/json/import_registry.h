@@ -110,12 +110,16 @@ class ImportRegistry {
     ast::TypeKind kind;
     bool from_null;  // every value met so far was null
   };
-  // A row as written: where its text ends (before the line feed) and how
-  // many cells it has.
+  // A row as written in the rows' text of all labels: where its text starts
+  // and ends (before the line feed), how many cells it has, and the next row
+  // of its label.
   struct Row {
+    std::size_t start;
     std::size_t end;
-    std::size_t cells;
+    std::uint32_t cells;
+    std::uint32_t next;
   };
+  static constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
   // A reference cell written before the ID it names was known.
   struct Patch {
     std::size_t offset;
@@ -146,11 +150,16 @@ class ImportRegistry {
   };
 
   // Field name to its positions in a label's fields (a name can stand more
-  // than once).
+  // than once, but seldom does: the first position is kept in place).
   struct Slots {
-    std::vector<std::uint32_t> positions;
+    std::uint32_t first = 0;
+    std::uint32_t seen = 0;    // how often `record` has named it so far
     std::uint64_t record = 0;  // the record that last matched this name
-    std::uint32_t seen = 0;    // how often that record has named it so far
+    std::vector<std::uint32_t> more;  // the positions after the first
+
+    std::size_t count() const { return 1 + more.size(); }
+    std::uint32_t operator[](std::size_t i) const { return i == 0 ? first : more[i - 1]; }
+    void add(std::uint32_t position) { more.push_back(position); }
   };
   // What only some labels need, made on first use.
   struct LabelExtra {
@@ -173,9 +182,12 @@ class ImportRegistry {
     bool had_record = false;  // a nested record of this label was begun
     std::uint32_t from_null_fields = 0;  // how many fields are still from_null
     Growing<Field> fields;
-    GrowingText text;  // the rows, each ended by a line feed
-    Growing<Row> rows;
-    std::size_t fewest_cells = std::numeric_limits<std::size_t>::max();
+    // The label's rows, a chain through the rows of all labels.
+    std::uint32_t first_row = kNoRow;
+    std::uint32_t last_row = kNoRow;
+    std::uint32_t row_count = 0;
+    std::uint32_t fewest_cells = std::numeric_limits<std::uint32_t>::max();
+    std::size_t text_bytes = 0;  // its rows' text, line feeds included
     // "@" name ".ID": the field by which records of other labels link to
     // records of this one; made on first use.
     std::string_view link_field;
@@ -297,8 +309,8 @@ class ImportRegistry {
   // The text of every label in label order: its Schema, then its Data when
   // it has rows, each message followed by a line feed.
   std::size_t text_size() const;
-  // Writes text_size() bytes at `out`, releasing each label's rows once
-  // written; returns the end.
+  // Writes text_size() bytes at `out`, then releases the rows; returns the
+  // end.
   char* write_text(char* out);
 
  private:
@@ -331,6 +343,10 @@ class ImportRegistry {
   hashing::TextHash hash_;
   std::unordered_map<std::string, std::string, hashing::TextHash, std::equal_to<>> written_fields_;
   std::vector<Label*> order_;
+  // The rows of all labels, in the order they were added: labels of a row
+  // or two (many) share these blocks instead of holding their own.
+  GrowingText rows_text_;
+  Growing<Row> rows_;
   std::vector<FieldSpec> field_stack_;
   CellStack cells_;
   Growing<std::uint32_t> keys_;
