@@ -137,6 +137,7 @@ void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& lab
                             std::string_view own, const ScratchMark& mark, int depth) {
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   const std::size_t end = pending.size();
+  if (end == mark.pending()) return;
   const ParentLink link{label.name, registry.link_field(label), own};
   for (std::size_t p = mark.pending(); p < end; ++p) {
     const ImportRegistry::PendingCell cell = pending[p];
@@ -185,9 +186,13 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   // A label's first record uses a shape of its own, made here; the label
   // keeps one from its second record on.
   ImportRegistry::Shape first_shape;
-  if (label.had_record && !label.shape) label.shape = std::make_unique<ImportRegistry::Shape>();
+  ImportRegistry::Shape* kept = label.extra ? label.extra->shape.get() : nullptr;
+  if (label.had_record && kept == nullptr) {
+    label.more().shape = std::make_unique<ImportRegistry::Shape>();
+    kept = label.extra->shape.get();
+  }
   label.had_record = true;
-  ImportRegistry::Shape& shape = label.shape ? *label.shape : first_shape;
+  ImportRegistry::Shape& shape = kept != nullptr ? *kept : first_shape;
   const std::size_t text_count = members_in_text_order(tape, object, keys);
   const bool known = shape.version != 0 && same_keys(shape, tape, keys.data() + mark.keys(), text_count);
   if (!known) remember_keys(registry, shape, tape, keys, mark.keys(), text_count);

@@ -163,6 +163,10 @@ class ImportRegistry {
   };
   // What only some labels need, made on first use.
   struct LabelExtra {
+    // "@" name ".ID": the field by which records of other labels link to
+    // records of this one.
+    std::string_view link_field;
+    std::unique_ptr<Shape> shape;
     std::vector<Patch> patches;
     // Made when a record first differs from the schema's leading fields;
     // kept up to date from then on.
@@ -188,10 +192,6 @@ class ImportRegistry {
     std::uint32_t row_count = 0;
     std::uint32_t fewest_cells = std::numeric_limits<std::uint32_t>::max();
     std::size_t text_bytes = 0;  // its rows' text, line feeds included
-    // "@" name ".ID": the field by which records of other labels link to
-    // records of this one; made on first use.
-    std::string_view link_field;
-    std::unique_ptr<Shape> shape;
     std::unique_ptr<LabelExtra> extra;
 
     LabelExtra& more() {
@@ -212,8 +212,9 @@ class ImportRegistry {
   std::string_view field_name(std::string_view key);
 
   std::string_view link_field(Label& label) {
-    if (label.link_field.empty()) label.link_field = names_.keep_link(label.name);
-    return label.link_field;
+    LabelExtra& extra = label.more();
+    if (extra.link_field.empty()) extra.link_field = names_.keep_link(label.name);
+    return extra.link_field;
   }
 
   // Where the cells of a record carrying `fields` go in the label's schema.
