@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "json/import_names.h"
@@ -113,26 +114,33 @@ std::string_view ImportRegistry::NameStore::keep_link(std::string_view name) {
 }
 
 ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
-  if (table_.empty()) table_.assign(16, nullptr);
+  if (table_.empty()) table_.assign(16, Slot{0, 0});
   std::size_t mask = table_.size() - 1;
-  std::size_t i = hash_(label) & mask;
-  for (Label* found = table_[i]; found != nullptr; found = table_[i]) {
-    if (found->name == label) return *found;
-    i = (i + 1) & mask;
+  const std::uint64_t hash = hash_(label);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t i = hash & mask;
+  for (; table_[i].label != 0; i = (i + 1) & mask) {
+    if (table_[i].tag != tag) continue;
+    Label& found = labels_[table_[i].label - 1];
+    if (found.name == label) return found;
   }
+  if (labels_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
   Label& made = labels_.emplace_back();
   made.name = names_.keep(label);
+  const auto index = static_cast<std::uint32_t>(labels_.size());
   if (labels_.size() * 2 <= table_.size()) {
-    table_[i] = &made;
+    table_[i] = {tag, index};
     return made;
   }
   // Half full: twice the room, every label placed anew.
-  table_.assign(table_.size() * 2, nullptr);
+  table_.assign(table_.size() * 2, Slot{0, 0});
   mask = table_.size() - 1;
-  for (Label& each : labels_) {
-    std::size_t j = hash_(each.name) & mask;
-    while (table_[j] != nullptr) j = (j + 1) & mask;
-    table_[j] = &each;
+  std::uint32_t number = 0;
+  for (const Label& each : labels_) {
+    const std::uint64_t each_hash = hash_(each.name);
+    std::size_t j = each_hash & mask;
+    while (table_[j].label != 0) j = (j + 1) & mask;
+    table_[j] = {static_cast<std::uint32_t>(each_hash >> 32), ++number};
   }
   return made;
 }

@@ -337,10 +337,16 @@ class ImportRegistry {
   };
 
   // The labels, in blocks that never move, found by name through an open
-  // table of pointers (linear probing under the keyed hash).
+  // table (linear probing under the keyed hash). A slot holds the label's
+  // index and 32 bits of its name's hash, so that a probe reads the label
+  // only when those agree: with many labels, each read is a cache miss.
+  struct Slot {
+    std::uint32_t tag;
+    std::uint32_t label;  // index + 1; 0 for an empty slot
+  };
   NameStore names_;
   std::deque<Label> labels_;
-  std::vector<Label*> table_;
+  std::vector<Slot> table_;
   hashing::TextHash hash_;
   std::unordered_map<std::string, std::string, hashing::TextHash, std::equal_to<>> written_fields_;
   std::vector<Label*> order_;
