@@ -286,6 +286,9 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
       }
     }
   }
+  // Rows are numbered in 32 bits (a document has fewer objects than its
+  // tape has nodes); the last number stands for none.
+  if (rows_.size() >= kNoRow) throw std::bad_alloc();
   const auto row = static_cast<std::uint32_t>(rows_.size());
   const auto cells_written = static_cast<std::uint32_t>(written);
   rows_.push_back({start, static_cast<std::size_t>(out - base), cells_written, kNoRow});
