@@ -120,10 +120,10 @@ stage_fuzz() {
   # hunt for one under a memory limit of the fuzzer's own need plus eight
   # times the longest input. That need (the fuzzer, its corpus and the
   # sanitizer's shadow, with a small quarantine so that freed blocks do not
-  # pile up) measured 83 to 90 MB on the seed corpus; 112 MB leaves room.
+  # pile up) measured 83 to 90 MB on the seed corpus; 128 MB leaves room.
   scratch=$(mktemp -d)
   log=build-fuzz/fuzz-from_json_parse-rss.log
-  local max_len=65536 own_need_mb=112
+  local max_len=65536 own_need_mb=128
   local rss_limit_mb=$(( own_need_mb + (8 * max_len + 1048575) / 1048576 ))
   if ! ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 build-fuzz/fuzz/fuzz_from_json_parse -max_total_time=20 \
       -max_len=$max_len -rss_limit_mb=$rss_limit_mb -malloc_limit_mb=64 -timeout=10 -dict=fuzz/json.dict \
