@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -177,9 +178,30 @@ bool measure_in_child(const Operation& op, const std::string& input, Figures& fi
   return got == static_cast<ssize_t>(sizeof figures) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// One call of the named conversion on the text read from standard input,
+// in this process: prints the peak of heap bytes above the level before the
+// call and whether the call returned null. bench/scaling.py runs it once per
+// shape and size.
+int peak_of_one_call(const char* name) {
+  const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  for (const Operation& op : kOperations) {
+    if (std::strcmp(op.name, name) != 0) continue;
+    const long long before = g_in_use.load();
+    g_peak.store(before);
+    char* out = op.function(input.c_str());
+    const long long peak = g_peak.load() - before;
+    if (out != nullptr) quorvil_free_string(out);
+    std::printf("%lld %s\n", peak, out == nullptr ? "null" : "text");
+    return 0;
+  }
+  std::fprintf(stderr, "no conversion named %s\n", name);
+  return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) return peak_of_one_call(argv[2]);
   std::printf("%-13s %-18s %10s %12s %7s %12s %10s %8s %11s\n", "data", "operation", "input", "peak bytes",
               "x input", "later peak", "left over", "faults", "faults/call");
   for (const char* name : {"flat", "nested", "twitter", "citm_catalog", "canada"}) {

@@ -1,10 +1,16 @@
-"""Work against input size on the shapes that hostile input takes (JSON for
-the import, notation for the export): each shape at n, 2n, 4n and 8n, timed
-through the C face, with the ratio of the time at 8n to the time at n.
-Linear work gives about 8; a ratio far above ~10 means the work grows faster
-than the input. A shape that fails at a bound says so instead of a time.
+"""Work and memory against input size on the shapes that hostile input takes
+(JSON for the import, notation for the export), with a flat table beside
+them: each shape at n, 2n, 4n and 8n, timed through the C face, with the
+ratio of the time per byte at 8n to the time per byte at n (linear work
+gives about 1; far above 1.5 means the work grows faster than the input),
+and the peak of heap bytes one call holds above what was in use before it,
+per input byte. A shape refused at a bound says so instead of an output size.
 
-  QUORVIL_BUILD_DIR=build python3.14 bench/scaling.py [--lib PATH]
+The peak comes from quorvil_memory_bench --peak (built beside the library;
+it counts the heap by wrapping malloc), run once per shape and size in a
+process of its own; without that program the column stays empty.
+
+  QUORVIL_BUILD_DIR=build python3.14 bench/scaling.py [--lib PATH] [--memory-bench PATH]
 """
 
 import argparse
@@ -13,6 +19,7 @@ import functools
 import json
 import os
 import pathlib
+import subprocess
 import sys
 import time
 
@@ -29,6 +36,9 @@ def blocks(n, block):
 
 # name, C function, base n, its input at n
 SHAPES = [
+    ("a flat table (for reference)", "quorvil_from_json", 4000,
+     lambda n: '{"rows":[' + members(n, lambda i: f'{{"id":{i},"name":"item {i}","ok":true,"score":{i}.5}}')
+     + "]}"),
     ("record groups at the root", "quorvil_from_json", 10000,
      lambda n: "{" + members(n, lambda i: f'"g{i:06}":[{{"v":{i}}}]') + "}"),
     ("arrays of objects in one record", "quorvil_from_json", 10000,
@@ -57,10 +67,20 @@ def timed(function, argument, repeats=3):
     return best, result
 
 
+def peak_per_byte(program, function, text):
+    """Peak heap of one call per input byte, or None without the program."""
+    if program is None:
+        return None
+    done = subprocess.run([program, "--peak", function], input=text, capture_output=True, check=True)
+    return int(done.stdout.split()[0]) / len(text)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lib", default=str(build / "libquorvil.so"))
+    parser.add_argument("--memory-bench", default=str(build / "bench" / "quorvil_memory_bench"))
     args = parser.parse_args()
+    memory_bench = args.memory_bench if os.path.exists(args.memory_bench) else None
     lib = ctypes.CDLL(args.lib)
     for function in ("quorvil_from_json", "quorvil_to_json"):
         getattr(lib, function).restype = ctypes.c_void_p
@@ -75,19 +95,23 @@ def main():
         lib.quorvil_free_string(pointer)
         return size
 
-    print(f"{'shape':48} {'n':>8} {'input':>10} {'output':>12} {'seconds':>9}")
+    print(f"{'shape':48} {'n':>8} {'input':>11} {'output':>12} {'seconds':>9} {'heap/byte':>9}")
     for name, function, base, make in SHAPES:
-        times = []
+        times, peaks = [], []
         for factor in (1, 2, 4, 8):
             n = base * factor
             text = make(n).encode()
             if function == "quorvil_from_json":
                 json.loads(text)  # the generator writes valid JSON
             seconds, size = timed(functools.partial(output_size, function), text)
-            times.append(seconds)
+            times.append(seconds / len(text))
+            peak = peak_per_byte(memory_bench, function, text)
+            peaks.append(peak)
             shown = "refused" if size is None else f"{size:,}"
-            print(f"{name:48} {n:>8} {len(text):>10,} {shown:>12} {seconds:>9.4f}")
-        print(f"{'':48} ratio 8n/n: {times[-1] / times[0]:.1f}")
+            heap = "" if peak is None else f"{peak:.1f}"
+            print(f"{name:48} {n:>8} {len(text):>11,} {shown:>12} {seconds:>9.4f} {heap:>9}")
+        most = "" if None in peaks else f", most heap per input byte: {max(peaks):.1f}"
+        print(f"{'':48} time per byte 8n/n: {times[-1] / times[0]:.2f}{most}")
 
 
 if __name__ == "__main__":

@@ -4,8 +4,9 @@
 # process (medians of repeated runs), the memory check and the Python module
 # against the json module, all on the data sets in bench/data, then joins the
 # figures with the targets (bench/report.py); last, the hash-flooding ratios
-# (colliding keys against random ones). The raw output of each program stays
-# in build-bench/results/.
+# (colliding keys against random ones), and time and peak heap per input
+# byte against input size on the hostile shapes (bench/scaling.py). The raw
+# output of each program stays in build-bench/results/.
 #
 #   bash scripts/bench.sh            # about four minutes on two cores, once built
 #   REPETITIONS=11 bash scripts/bench.sh
@@ -36,9 +37,14 @@ echo "memory..." >&2
 echo "hash flooding..." >&2
 "$dir/bench/quorvil_flooding_bench" --benchmark_repetitions=3 --benchmark_min_time=0.2 \
   --benchmark_report_aggregates_only=true >"$results/flooding.txt" 2>&1
+echo "scaling..." >&2
+QUORVIL_BUILD_DIR="$dir" "$PY" bench/scaling.py >"$results/scaling.txt"
 echo "Python module against json..." >&2
 QUORVIL_BUILD_DIR="$dir" "$PY" bench/python_bench.py --json "$results/python.json" >"$results/python.txt"
 
 echo
 "$PY" bench/report.py "$results/peers.json" "$results/python.json" "$results/memory.txt"
 sed -n '/^Hash flooding/,$p' "$results/flooding.txt"
+echo
+echo "Time and peak heap per input byte at n, 2n, 4n, 8n (C face)"
+cat "$results/scaling.txt"

@@ -116,20 +116,24 @@ stage_fuzz() {
     echo "   $target: $(grep -a -m1 -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/ +/ /g')"
     rm -rf "$scratch"
   done
-  # A memory bomb is a small document whose import grows without bound: hunt
-  # for one with inputs of at most 512 bytes, whose notation stays within a
-  # few MiB, under a tight memory limit.
+  # A memory bomb is a document whose import holds many times its size:
+  # hunt for one under a memory limit of the fuzzer's own need plus eight
+  # times the longest input. That need (the fuzzer, its corpus and the
+  # sanitizer's shadow, with a small quarantine so that freed blocks do not
+  # pile up) measured 83 to 90 MB on the seed corpus; 128 MB leaves room.
   scratch=$(mktemp -d)
   log=build-fuzz/fuzz-from_json_parse-rss.log
-  if ! ASAN_OPTIONS=detect_leaks=1 build-fuzz/fuzz/fuzz_from_json_parse -max_total_time=20 -max_len=512 \
-      -rss_limit_mb=384 -malloc_limit_mb=64 -timeout=10 -dict=fuzz/json.dict \
+  local max_len=65536 own_need_mb=128
+  local rss_limit_mb=$(( own_need_mb + (8 * max_len + 1048575) / 1048576 ))
+  if ! ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=16 build-fuzz/fuzz/fuzz_from_json_parse -max_total_time=20 \
+      -max_len=$max_len -rss_limit_mb=$rss_limit_mb -malloc_limit_mb=64 -timeout=10 -dict=fuzz/json.dict \
       -artifact_prefix="build-fuzz/crash-from_json_parse-rss-" -print_final_stats=1 \
       "$scratch" fuzz/corpus/from_json_parse >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "the import used too much memory; the input is in build-fuzz/crash-from_json_parse-rss-*" >&2
     return 1
   fi
-  echo "   from_json_parse under 384 MB: $(grep -a -m1 -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/ +/ /g')"
+  echo "   from_json_parse under $rss_limit_mb MB: $(grep -a -m1 -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/ +/ /g')"
   rm -rf "$scratch"
 }
 

@@ -125,7 +125,10 @@ class Growing {
   void grow(std::size_t needed) {
     std::size_t capacity = capacity_ + capacity_ / 2;
     if (capacity < needed) capacity = needed;
-    if (capacity < 64 / sizeof(T) + 1) capacity = 64 / sizeof(T) + 1;
+    // A small first block: many of these hold a few elements for good (the
+    // rows of a label with one record, say).
+    constexpr std::size_t kLeast = sizeof(T) >= 16 ? 1 : 16 / sizeof(T);
+    if (capacity < kLeast) capacity = kLeast;
     resize_block(capacity);
   }
 

@@ -121,7 +121,7 @@ GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& 
   layout.fields.push_back({"ID", Fallback::Id});
   specs.push_back({"ID", TypeKind::Int});
   if (parent != nullptr) {
-    const std::string_view field = ImportRegistry::link_field(*parent);
+    const std::string_view field = registry.link_field(*parent);
     layout.fields.push_back({field, Fallback::Parent});
     specs.push_back({field, TypeKind::Int});
   }
@@ -198,12 +198,14 @@ void extract_element_arrays(ImportRegistry& registry, ImportRegistry::Label& own
                             std::size_t first_pending) {
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   const std::size_t end_pending = pending.size();
-  const ParentLink link{own.name, ImportRegistry::link_field(own), own_id};
+  // The link is made for the first array met: most elements have none.
+  ParentLink link{own.name, {}, own_id};
   std::size_t next_pending = first_pending;
   for (std::size_t j = 0; j < shape.count(); ++j) {
     const std::uint32_t key = element_keys[shape.key_order(j)];
     const std::uint32_t value = key + 1;
     if (!tape.is_object_array(value)) continue;
+    if (link.field.empty()) link.field = registry.link_field(own);
     while (next_pending < end_pending && pending[next_pending].order < j) ++next_pending;
     auto& child = registry.at(tape.text(key));
     bool first = true;

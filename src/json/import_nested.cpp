@@ -14,7 +14,7 @@ namespace {
 
 using ast::TypeKind;
 
-bool same_keys(const ImportRegistry::Label::Shape& shape, const Tape& tape, const std::uint32_t* keys,
+bool same_keys(const ImportRegistry::Shape& shape, const Tape& tape, const std::uint32_t* keys,
                std::size_t count) {
   if (count != shape.key_ends.size()) return false;
   std::size_t start = 0;
@@ -29,7 +29,7 @@ bool same_keys(const ImportRegistry::Label::Shape& shape, const Tape& tape, cons
 
 // Makes the label's shape anew from the keys at keys[base, base + count) in
 // text order; sorts them in scratch space above.
-void remember_keys(ImportRegistry& registry, ImportRegistry::Label::Shape& shape, const Tape& tape,
+void remember_keys(ImportRegistry& registry, ImportRegistry::Shape& shape, const Tape& tape,
                    Growing<std::uint32_t>& keys, std::size_t base, std::size_t count) {
   ++shape.version;
   shape.keys.clear();
@@ -56,7 +56,7 @@ void remember_keys(ImportRegistry& registry, ImportRegistry::Label::Shape& shape
   shape.placed = false;
 }
 
-ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::Label::Shape& shape,
+ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::Shape& shape,
                                     std::size_t j, std::string_view name) {
   if (shape.labels[j] == nullptr) shape.labels[j] = &registry.at(name);
   return *shape.labels[j];
@@ -66,7 +66,7 @@ ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::La
 // `sorted_base` on the key stack), "ID" left out. An object becomes a nested
 // record first; an array of objects gets the ID its first record will have,
 // as a pending cell.
-void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& shape, const Tape& tape,
+void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, const Tape& tape,
                        std::size_t sorted_base, std::size_t count, const ScratchMark& mark, int depth) {
   std::vector<FieldSpec>& fields = registry.field_stack();
   CellStack& cells = registry.cells();
@@ -108,9 +108,9 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Label::Shape& s
 // fields are the same names (`version` unchanged) and the schema has not
 // grown since; otherwise placed anew, and kept for the next record when the
 // shape still holds. Null when in order.
-const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Label& label, std::uint64_t version,
+const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Label& label,
+                                  ImportRegistry::Shape& shape, std::uint64_t version,
                                   std::string_view parent_field, const ScratchMark& mark) {
-  ImportRegistry::Label::Shape& shape = label.shape;
   if (shape.version == version && shape.placed && shape.width == label.fields.size() &&
       shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
     const std::uint32_t* layout = shape.in_order ? nullptr : shape.where.data();
@@ -137,7 +137,8 @@ void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& lab
                             std::string_view own, const ScratchMark& mark, int depth) {
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   const std::size_t end = pending.size();
-  const ParentLink link{label.name, ImportRegistry::link_field(label), own};
+  if (end == mark.pending()) return;
+  const ParentLink link{label.name, registry.link_field(label), own};
   for (std::size_t p = mark.pending(); p < end; ++p) {
     const ImportRegistry::PendingCell cell = pending[p];
     const std::uint32_t array = cell.member + 1;
@@ -182,7 +183,16 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
 
   // The members in key order, sorted anew only when the keys differ from
   // those of the label's last record.
-  ImportRegistry::Label::Shape& shape = label.shape;
+  // A label's first record uses a shape of its own, made here; the label
+  // keeps one from its second record on.
+  ImportRegistry::Shape first_shape;
+  ImportRegistry::Shape* kept = label.extra ? label.extra->shape.get() : nullptr;
+  if (label.had_record && kept == nullptr) {
+    label.more().shape = std::make_unique<ImportRegistry::Shape>();
+    kept = label.extra->shape.get();
+  }
+  label.had_record = true;
+  ImportRegistry::Shape& shape = kept != nullptr ? *kept : first_shape;
   const std::size_t text_count = members_in_text_order(tape, object, keys);
   const bool known = shape.version != 0 && same_keys(shape, tape, keys.data() + mark.keys(), text_count);
   if (!known) remember_keys(registry, shape, tape, keys, mark.keys(), text_count);
@@ -196,7 +206,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   push_member_cells(registry, shape, tape, mark.keys() + text_count, count, mark, depth);
 
   const std::string_view parent_field = parent != nullptr ? parent->field : std::string_view();
-  const std::uint32_t* layout = place_record(registry, label, version, parent_field, mark);
+  const std::uint32_t* layout = place_record(registry, label, shape, version, parent_field, mark);
   if (!add_record_row(registry, label, mark, layout)) return id;
   extract_pending_arrays(registry, label, tape, own, mark, depth);
   return id;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <new>
+#include <span>
 
 #include "json/import_names.h"
 #include "serializer/cells.h"
@@ -39,7 +42,7 @@ char* write_type(char* out, const ImportRegistry::Field& field) {
 // The rows' text from `from` to `to`, with the corrected reference cells in
 // that stretch written anew.
 char* copy_patched(char* out, const GrowingText& text, std::size_t from, std::size_t to,
-                   const std::vector<ImportRegistry::Patch>& patches, std::size_t& next) {
+                   std::span<const ImportRegistry::Patch> patches, std::size_t& next) {
   while (next < patches.size() && patches[next].offset < to) {
     const ImportRegistry::Patch& patch = patches[next++];
     out = put(out, text.view(from, patch.offset - from));
@@ -76,26 +79,90 @@ std::string_view ImportRegistry::field_name(std::string_view key) {
   return it->second;
 }
 
-ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
-  auto it = labels_.find(label);
-  if (it == labels_.end()) {
-    it = labels_.emplace(std::string(label), Label{}).first;
-    it->second.name = it->first;
+char* ImportRegistry::NameStore::room(std::size_t size) {
+  constexpr std::size_t kBlock = 4096;
+  if (size > left_) {
+    // A long text gets a block of its own; the current block stays open.
+    if (size > kBlock / 4) {
+      blocks_.push_back(std::make_unique<char[]>(size));
+      return blocks_.back().get();
+    }
+    blocks_.push_back(std::make_unique<char[]>(kBlock));
+    next_ = blocks_.back().get();
+    left_ = kBlock;
   }
-  return it->second;
+  char* at = next_;
+  next_ += size;
+  left_ -= size;
+  return at;
+}
+
+std::string_view ImportRegistry::NameStore::keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* at = room(text.size());
+  copy_bytes(at, text.data(), text.size());
+  return {at, text.size()};
+}
+
+std::string_view ImportRegistry::NameStore::keep_link(std::string_view name) {
+  const std::size_t size = name.size() + 4;
+  char* at = room(size);
+  at[0] = '@';
+  copy_bytes(at + 1, name.data(), name.size());
+  std::memcpy(at + 1 + name.size(), ".ID", 3);
+  return {at, size};
+}
+
+ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
+  if (table_.empty()) table_.assign(16, Slot{0, 0});
+  std::size_t mask = table_.size() - 1;
+  const std::uint64_t hash = hash_(label);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t i = hash & mask;
+  for (; table_[i].label != 0; i = (i + 1) & mask) {
+    if (table_[i].tag != tag) continue;
+    Label& found = labels_[table_[i].label - 1];
+    if (found.name == label) return found;
+  }
+  if (labels_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+  Label& made = labels_.emplace_back();
+  made.name = names_.keep(label);
+  const auto index = static_cast<std::uint32_t>(labels_.size());
+  if (labels_.size() * 2 <= table_.size()) {
+    table_[i] = {tag, index};
+    return made;
+  }
+  // Half full: twice the room, every label placed anew.
+  table_.assign(table_.size() * 2, Slot{0, 0});
+  mask = table_.size() - 1;
+  std::uint32_t number = 0;
+  for (const Label& each : labels_) {
+    const std::uint64_t each_hash = hash_(each.name);
+    std::size_t j = each_hash & mask;
+    while (table_[j].label != 0) j = (j + 1) & mask;
+    table_[j] = {static_cast<std::uint32_t>(each_hash >> 32), ++number};
+  }
+  return made;
 }
 
 void ImportRegistry::index_fields(Label& label) {
-  if (!label.slots.empty() || label.fields.empty()) return;
+  if (label.fields.empty()) return;
+  auto& slots = label.more().slots;
+  if (!slots.empty()) return;
   for (std::uint32_t i = 0; i < label.fields.size(); ++i) {
-    label.slots[label.fields[i].name].positions.push_back(i);
+    const auto [it, made] = slots.try_emplace(label.fields[i].name);
+    if (made) {
+      it->second.first = i;
+    } else {
+      it->second.add(i);
+    }
   }
 }
 
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
-  charge(field_cost(field) + label.rows.size() * kEmptyCellCost);
+  charge(field_cost(field) + label.row_count * kEmptyCellCost);
   const auto position = static_cast<std::uint32_t>(label.fields.size());
-  label.fields.push_back({std::string(field.name), field.kind, field.from_null});
+  label.fields.push_back({names_.keep(field.name), field.kind, field.from_null});
   if (field.from_null) ++label.from_null_fields;
   return position;
 }
@@ -132,17 +199,24 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   }
 
   index_fields(label);
+  auto& by_name = label.more().slots;
   const std::uint64_t record = ++records_placed_;
   for (const FieldSpec& field : fields) {
-    auto it = label.slots.find(field.name);
-    if (it == label.slots.end()) it = label.slots.emplace(std::string(field.name), Label::Slots{}).first;
-    Label::Slots& slots = it->second;
+    auto it = by_name.find(field.name);
+    if (it == by_name.end()) {
+      // The new field's name as kept by the registry keys its entry.
+      const std::uint32_t position = append_field(label, field);
+      it = by_name.emplace(label.fields[position].name, Slots{}).first;
+      it->second.first = position;
+      it->second.record = record;
+    }
+    Slots& slots = it->second;
     if (slots.record != record) {
       slots.record = record;
       slots.seen = 0;
     }
-    if (slots.seen == slots.positions.size()) slots.positions.push_back(append_field(label, field));
-    where.push_back(slots.positions[slots.seen++]);
+    if (slots.seen == slots.count()) slots.add(append_field(label, field));
+    where.push_back(slots[slots.seen++]);
   }
   settle_kinds(label, fields, where.data() + where.size() - fields.size());
   return false;
@@ -173,7 +247,8 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
 
   // Cell i goes to position layout[i]; with `where`, every field gets a cell.
   const std::size_t written = where != nullptr ? width : count;
-  GrowingText& text = label.text;
+  GrowingText& text = rows_text_;
+  const std::size_t start = text.size();
   char* out = text.room(text_bytes + 2 * written + 1);
   char* const base = text.data();
   // A literal is longer than its text: when the sizes agree, every cell is
@@ -211,9 +286,22 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
       }
     }
   }
-  label.rows.push_back({static_cast<std::size_t>(out - base), written});
-  label.fewest_cells = std::min(label.fewest_cells, written);
+  // Rows are numbered in 32 bits (a document has fewer objects than its
+  // tape has nodes); the last number stands for none.
+  if (rows_.size() >= kNoRow) throw std::bad_alloc();
+  const auto row = static_cast<std::uint32_t>(rows_.size());
+  const auto cells_written = static_cast<std::uint32_t>(written);
+  rows_.push_back({start, static_cast<std::size_t>(out - base), cells_written, kNoRow});
+  if (label.row_count == 0) {
+    label.first_row = row;
+  } else {
+    rows_[label.last_row].next = row;
+  }
+  label.last_row = row;
+  ++label.row_count;
+  label.fewest_cells = std::min(label.fewest_cells, cells_written);
   *out++ = '\n';
+  label.text_bytes += static_cast<std::size_t>(out - base) - start;
   text.commit(out);
 }
 
@@ -228,13 +316,15 @@ std::size_t ImportRegistry::text_size() const {
   std::size_t n = 0;
   for (const Label* label : order_) {
     n += schema_size(*label);
-    if (label->rows.empty()) continue;
-    n += "[DATA]\n\n"sv.size() + label->text.size();
+    if (label->row_count == 0) continue;
+    n += "[DATA]\n\n"sv.size() + label->text_bytes;
     const std::size_t width = label->fields.size();
     if (label->fewest_cells < width) {
-      for (const Row& row : label->rows) n += (width - row.cells) * 2;
+      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) n += (width - rows_[r].cells) * 2;
     }
-    for (const Patch& patch : label->patches) n += id_size(patch.id) - patch.length;
+    if (label->extra) {
+      for (const Patch& patch : label->extra->patches) n += id_size(patch.id) - patch.length;
+    }
   }
   return n;
 }
@@ -253,29 +343,43 @@ char* ImportRegistry::write_text(char* out) {
       out = write_type(out, field);
     }
     out = put(out, "\n\n"sv);
-    if (label->rows.empty()) continue;
+    if (label->row_count == 0) continue;
 
     out = put(out, "[DATA]\n"sv);
     const std::size_t width = label->fields.size();
-    std::vector<Patch>& patches = label->patches;
+    std::span<Patch> patches;
+    if (label->extra) patches = label->extra->patches;
     if (label->fewest_cells >= width && patches.empty()) {
-      out = put(out, label->text.view());
+      // Rows that follow each other in the text are copied in one piece
+      // (all of them, when the label's rows were added without others
+      // between).
+      std::size_t from = rows_[label->first_row].start;
+      std::size_t to = from;
+      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) {
+        const Row& row = rows_[r];
+        if (row.start != to) {
+          out = put(out, rows_text_.view(from, to - from));
+          from = row.start;
+        }
+        to = row.end + 1;
+      }
+      out = put(out, rows_text_.view(from, to - from));
     } else {
       std::sort(patches.begin(), patches.end(),
                 [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
       std::size_t next_patch = 0;
-      std::size_t from = 0;
-      for (const Row& row : label->rows) {
-        out = copy_patched(out, label->text, from, row.end, patches, next_patch);
+      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) {
+        const Row& row = rows_[r];
+        out = copy_patched(out, rows_text_, row.start, row.end, patches, next_patch);
         for (std::size_t i = row.cells; i < width; ++i) out = put(out, "|_"sv);
         *out++ = '\n';
-        from = row.end + 1;
       }
     }
     *out++ = '\n';
-    label->text.release();
-    label->rows.release();
+    label->extra.reset();
   }
+  rows_text_.release();
+  rows_.release();
   return out;
 }
 

@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -99,17 +101,25 @@ class ImportRegistry {
   // `budget`: how many bytes of notation the rows and schemas may take.
   explicit ImportRegistry(std::size_t budget = kUnbounded) : budget_(budget) {}
 
+  struct Label;
+
+  // Names (of labels, fields and links) as kept for the registry's life:
+  // views of its name store.
   struct Field {
-    std::string name;
+    std::string_view name;
     ast::TypeKind kind;
     bool from_null;  // every value met so far was null
   };
-  // A row as written: where its text ends (before the line feed) and how
-  // many cells it has.
+  // A row as written in the rows' text of all labels: where its text starts
+  // and ends (before the line feed), how many cells it has, and the next row
+  // of its label.
   struct Row {
+    std::size_t start;
     std::size_t end;
-    std::size_t cells;
+    std::uint32_t cells;
+    std::uint32_t next;
   };
+  static constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
   // A reference cell written before the ID it names was known.
   struct Patch {
     std::size_t offset;
@@ -117,51 +127,77 @@ class ImportRegistry {
     std::int64_t id;
   };
 
+  // The keys of the record last extracted under a label, and what they
+  // gave: records of one label mostly carry the same keys in the same
+  // order, and the next such record skips the sort of its keys, the lookup
+  // of its members' labels and the placing of its fields. A label keeps one
+  // from its second record on; its first record uses one that lives for
+  // that record alone, so that a label of one record (a map keyed by IDs
+  // holds thousands of them) costs no cache.
+  struct Shape {
+    std::uint64_t version = 0;  // grows whenever the shape is made anew
+    std::string keys;           // the key texts in text order, back to back
+    std::vector<std::size_t> key_ends;
+    std::vector<std::uint32_t> key_order;  // key order -> place in text order
+    std::vector<Label*> labels;            // the label of each member, once looked up
+    std::vector<std::string_view> names;   // the field name of each member, as written
+    // The placing, valid while the schema keeps `width` fields.
+    std::size_t width = 0;
+    bool placed = false;
+    std::string_view parent_field;
+    bool in_order = true;
+    std::vector<std::uint32_t> where;
+  };
+
+  // Field name to its positions in a label's fields (a name can stand more
+  // than once, but seldom does: the first position is kept in place).
+  struct Slots {
+    std::uint32_t first = 0;
+    std::uint32_t seen = 0;    // how often `record` has named it so far
+    std::uint64_t record = 0;  // the record that last matched this name
+    std::vector<std::uint32_t> more;  // the positions after the first
+
+    std::size_t count() const { return 1 + more.size(); }
+    std::uint32_t operator[](std::size_t i) const { return i == 0 ? first : more[i - 1]; }
+    void add(std::uint32_t position) { more.push_back(position); }
+  };
+  // What only some labels need, made on first use.
+  struct LabelExtra {
+    // "@" name ".ID": the field by which records of other labels link to
+    // records of this one.
+    std::string_view link_field;
+    std::unique_ptr<Shape> shape;
+    std::vector<Patch> patches;
+    // Made when a record first differs from the schema's leading fields;
+    // kept up to date from then on.
+    std::unordered_map<std::string_view, Slots, hashing::TextHash, std::equal_to<>> slots;
+  };
+
+  // A label's state is kept small: a document may hold as many labels as
+  // records (a map keyed by IDs, each an array of one object), and each of
+  // them costs this much beside its text.
   struct Label {
-    std::string_view name;  // the map's own key, stable for the map's life
+    std::string_view name;
     // Next ID to hand out; 0 while the label has no counter (counts as 1).
     // 64 bits so that counting past 2^31 - 1 records of one label stays
     // defined: IDs simply keep growing as decimal text.
     std::int64_t next_id = 0;
     bool has_schema = false;
-    std::vector<Field> fields;
-    std::size_t from_null_fields = 0;  // how many of them are still from_null
-    GrowingText text;  // the rows, each ended by a line feed
-    Growing<Row> rows;
-    std::size_t fewest_cells = std::numeric_limits<std::size_t>::max();
-    std::vector<Patch> patches;
-    // "@" name ".ID": the field by which records of other labels link to
-    // records of this one; made on first use.
-    std::string link_field;
+    bool had_record = false;  // a nested record of this label was begun
+    std::uint32_t from_null_fields = 0;  // how many fields are still from_null
+    Growing<Field> fields;
+    // The label's rows, a chain through the rows of all labels.
+    std::uint32_t first_row = kNoRow;
+    std::uint32_t last_row = kNoRow;
+    std::uint32_t row_count = 0;
+    std::uint32_t fewest_cells = std::numeric_limits<std::uint32_t>::max();
+    std::size_t text_bytes = 0;  // its rows' text, line feeds included
+    std::unique_ptr<LabelExtra> extra;
 
-    // The keys of the record last extracted under this label, and what
-    // they gave: records of one label mostly carry the same keys in the same
-    // order, and the next such record skips the sort of its keys, the
-    // lookup of its members' labels and the placing of its fields.
-    struct Shape {
-      std::uint64_t version = 0;  // grows whenever the shape is made anew
-      std::string keys;           // the key texts in text order, back to back
-      std::vector<std::size_t> key_ends;
-      std::vector<std::uint32_t> key_order;  // key order -> place in text order
-      std::vector<Label*> labels;            // the label of each member, once looked up
-      std::vector<std::string_view> names;   // the field name of each member, as written
-      // The placing, valid while the schema keeps `width` fields.
-      std::size_t width = 0;
-      bool placed = false;
-      std::string_view parent_field;
-      bool in_order = true;
-      std::vector<std::uint32_t> where;
-    } shape;
-
-    // Field name to its positions in `fields` (a name can stand more than
-    // once). Made when a record first differs from the schema's leading
-    // fields; kept up to date from then on.
-    struct Slots {
-      std::vector<std::uint32_t> positions;
-      std::uint64_t record = 0;  // the record that last matched this name
-      std::uint32_t seen = 0;    // how often that record has named it so far
-    };
-    std::unordered_map<std::string, Slots, hashing::TextHash, std::equal_to<>> slots;
+    LabelExtra& more() {
+      if (!extra) extra = std::make_unique<LabelExtra>();
+      return *extra;
+    }
   };
 
   // The entry of a label, made empty (no schema, rows or counter) on first use.
@@ -175,9 +211,10 @@ class ImportRegistry {
   // written form, kept for the registry's life.
   std::string_view field_name(std::string_view key);
 
-  static std::string_view link_field(Label& label) {
-    if (label.link_field.empty()) label.link_field.append("@").append(label.name).append(".ID");
-    return label.link_field;
+  std::string_view link_field(Label& label) {
+    LabelExtra& extra = label.more();
+    if (extra.link_field.empty()) extra.link_field = names_.keep_link(label.name);
+    return extra.link_field;
   }
 
   // Where the cells of a record carrying `fields` go in the label's schema.
@@ -205,7 +242,7 @@ class ImportRegistry {
 
   // The reference cell at `offset`, `length` bytes long, names `id` instead.
   void correct(Label& label, std::size_t offset, std::size_t length, std::int64_t id) {
-    if (!exhausted_) label.patches.push_back({offset, length, id});
+    if (!exhausted_) label.more().patches.push_back({offset, length, id});
   }
 
   static std::int64_t allocate_id(Label& label) {
@@ -273,8 +310,8 @@ class ImportRegistry {
   // The text of every label in label order: its Schema, then its Data when
   // it has rows, each message followed by a line feed.
   std::size_t text_size() const;
-  // Writes text_size() bytes at `out`, releasing each label's rows once
-  // written; returns the end.
+  // Writes text_size() bytes at `out`, then releases the rows; returns the
+  // end.
   char* write_text(char* out);
 
  private:
@@ -285,9 +322,38 @@ class ImportRegistry {
 
   Label& entry(std::string_view name);
 
-  std::unordered_map<std::string, Label, hashing::TextHash, std::equal_to<>> labels_;
+  // Texts kept for the registry's life in blocks that never move.
+  class NameStore {
+   public:
+    std::string_view keep(std::string_view text);
+    // "@" name ".ID"
+    std::string_view keep_link(std::string_view name);
+
+   private:
+    char* room(std::size_t size);
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
+  };
+
+  // The labels, in blocks that never move, found by name through an open
+  // table (linear probing under the keyed hash). A slot holds the label's
+  // index and 32 bits of its name's hash, so that a probe reads the label
+  // only when those agree: with many labels, each read is a cache miss.
+  struct Slot {
+    std::uint32_t tag;
+    std::uint32_t label;  // index + 1; 0 for an empty slot
+  };
+  NameStore names_;
+  std::deque<Label> labels_;
+  std::vector<Slot> table_;
+  hashing::TextHash hash_;
   std::unordered_map<std::string, std::string, hashing::TextHash, std::equal_to<>> written_fields_;
   std::vector<Label*> order_;
+  // The rows of all labels, in the order they were added: labels of a row
+  // or two (many) share these blocks instead of holding their own.
+  GrowingText rows_text_;
+  Growing<Row> rows_;
   std::vector<FieldSpec> field_stack_;
   CellStack cells_;
   Growing<std::uint32_t> keys_;
