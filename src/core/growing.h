@@ -127,8 +127,7 @@ class Growing {
     if (capacity < needed) capacity = needed;
     // A small first block: many of these hold a few elements for good (the
     // rows of a label with one record, say).
-    constexpr std::size_t kLeast = sizeof(T) >= 16 ? 1 : 16 / sizeof(T);
-    if (capacity < kLeast) capacity = kLeast;
+    if (capacity < 64 / sizeof(T) + 1) capacity = 64 / sizeof(T) + 1;
     resize_block(capacity);
   }
 
