@@ -16,7 +16,8 @@ extern "C" QUORVIL_API char* quorvil_from_json(const char* json) {
           // The tape is dropped as soon as the text is imported.
           quorvil::json::Tape tape(input);
           if (!quorvil::json::read_tape(input, tape)) return false;
-          auto result = quorvil::json::import_document(tape, quorvil::json::import_budget(input.size()));
+          auto result = quorvil::json::import_document(tape, quorvil::json::import_budget(input.size()),
+                                                       quorvil::json::import_hold_limit(input.size()));
           if (!result) return false;
           imported.emplace(std::move(result).value());
         }

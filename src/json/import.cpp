@@ -164,7 +164,9 @@ void import_result_data(GrowingText& out, const Tape& tape, std::uint32_t data, 
   std::uint32_t item = data + 1;
   for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
     if (tape.is_object(item) && !columns.empty()) {
-      if (!registry.charge(import_result_row(out, tape, item, columns, outputs, shape, registry))) return;
+      // The row is written, and held here until the end.
+      const std::size_t row = import_result_row(out, tape, item, columns, outputs, shape, registry);
+      if (!registry.charge(row) || !registry.hold(row)) return;
     } else {
       out.push_back('\n');
     }
@@ -241,10 +243,20 @@ void import_data(const Tape& tape, const SortedObject& root, ImportRegistry& reg
 
 }  // namespace
 
-std::size_t import_budget(std::size_t input_bytes) {
+namespace {
+
+std::size_t per_input_byte(std::size_t input_bytes, std::size_t per_byte) {
   constexpr std::size_t kMax = ImportRegistry::kUnbounded;
-  if (input_bytes > (kMax - kImportBaseBytes) / kImportBytesPerInputByte) return kMax;
-  return input_bytes * kImportBytesPerInputByte + kImportBaseBytes;
+  if (input_bytes > (kMax - kImportBaseBytes) / per_byte) return kMax;
+  return input_bytes * per_byte + kImportBaseBytes;
+}
+
+}  // namespace
+
+std::size_t import_budget(std::size_t input_bytes) { return per_input_byte(input_bytes, kImportBytesPerInputByte); }
+
+std::size_t import_hold_limit(std::size_t input_bytes) {
+  return per_input_byte(input_bytes, kImportHeldBytesPerInputByte);
 }
 
 ImportedText::ImportedText() = default;
@@ -263,7 +275,8 @@ char* ImportedText::write(char* out) {
   return out;
 }
 
-Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget) {
+Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget,
+                                                  std::size_t hold_limit) {
   ImportedText text;
   if (document.size() == 0 || !document.is_object(0) || document.count(0) == 0) return text;
   const SortedObject root(document, 0);
@@ -272,12 +285,18 @@ Result<ImportedText, std::string> import_document(const Tape& document, std::siz
     import_call(text.head_, document, call);
     return text;
   }
-  text.registry_ = std::make_unique<ImportRegistry>(budget);
+  text.registry_ = std::make_unique<ImportRegistry>(budget, hold_limit);
   ImportRegistry& registry = *text.registry_;
+  // The tape is held while the registry fills.
+  registry.hold(document.held_bytes());
   if (const std::uint32_t result = root.value("result")) {
     import_result(text.head_, document, result, registry);
   } else {
     import_data(document, root, registry);
+  }
+  if (registry.over_hold_limit()) {
+    return fail("Document too large to import: the import would hold more than " + std::to_string(hold_limit) +
+                " bytes of memory");
   }
   if (registry.exhausted()) {
     return fail("Document too large to import: the notation would exceed " + std::to_string(budget) + " bytes");

@@ -24,6 +24,15 @@ namespace quorvil::json {
 inline constexpr std::size_t kImportBytesPerInputByte = 16;
 inline constexpr std::size_t kImportBaseBytes = std::size_t{1} << 20;
 std::size_t import_budget(std::size_t input_bytes);
+// How much an import may hold while it reads (the tape, its tables, the
+// rows' text and its scratch), counted before the memory is taken, so that a
+// refused document costs a bounded multiple of its size:
+// kImportHeldBytesPerInputByte per byte of JSON text, plus kImportBaseBytes.
+// Real documents hold 2 to 5 bytes per byte; one record holding a distinct
+// array of objects under each of its keys, the most per byte of the shapes
+// measured, about 20.
+inline constexpr std::size_t kImportHeldBytesPerInputByte = 24;
+std::size_t import_hold_limit(std::size_t input_bytes);
 
 class ImportRegistry;
 
@@ -42,7 +51,7 @@ class ImportedText {
   char* write(char* out);
 
  private:
-  friend Result<ImportedText, std::string> import_document(const Tape&, std::size_t);
+  friend Result<ImportedText, std::string> import_document(const Tape&, std::size_t, std::size_t);
   GrowingText head_;
   std::unique_ptr<ImportRegistry> registry_;
 };
@@ -50,6 +59,7 @@ class ImportedText {
 // A document that carries nothing to import gives the empty text. Fails only
 // when the notation would exceed `budget` bytes (the error is the text for
 // the caller).
-Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget);
+Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget,
+                                                  std::size_t hold_limit = static_cast<std::size_t>(-1));
 
 }  // namespace quorvil::json

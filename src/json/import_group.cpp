@@ -244,6 +244,10 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   auto& own = registry.at(label);
   const ArrayFields members(tape, array, true, registry.keys());
   GroupLayout layout = place_group_fields(registry, own, members, parent);
+  // The group's fields are held while its rows are built: collected (with
+  // their index by name) and placed.
+  constexpr std::size_t kHeldPerField = sizeof(CollectedField) + sizeof(GroupField) + sizeof(std::uint32_t) + 48;
+  registry.hold_scratch(layout.fields.size() * kHeldPerField);
   // Every row takes at least an empty cell per field: a group too wide for
   // the budget stops before its rows are built.
   if (!registry.affordable(ImportRegistry::least_rows_cost(members.objects(), layout.fields.size()))) return;

@@ -56,6 +56,15 @@ void remember_keys(ImportRegistry& registry, ImportRegistry::Shape& shape, const
   shape.placed = false;
 }
 
+// A label's kept shape counts as held for the most it has held; the shape of
+// a label's first record lives for that record alone.
+void hold_shape(ImportRegistry& registry, ImportRegistry::Shape& shape) {
+  const std::size_t held = shape.keys.size() + shape.key_ends.size() * ImportRegistry::kKeyBytes;
+  if (held <= shape.held) return;
+  registry.hold(held - shape.held);
+  shape.held = held;
+}
+
 ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::Shape& shape,
                                     std::size_t j, std::string_view name) {
   if (shape.labels[j] == nullptr) shape.labels[j] = &registry.at(name);
@@ -188,14 +197,18 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   ImportRegistry::Shape first_shape;
   ImportRegistry::Shape* kept = label.extra ? label.extra->shape.get() : nullptr;
   if (label.had_record && kept == nullptr) {
-    label.more().shape = std::make_unique<ImportRegistry::Shape>();
+    registry.hold(sizeof(ImportRegistry::Shape));
+    registry.more(label).shape = std::make_unique<ImportRegistry::Shape>();
     kept = label.extra->shape.get();
   }
   label.had_record = true;
   ImportRegistry::Shape& shape = kept != nullptr ? *kept : first_shape;
   const std::size_t text_count = members_in_text_order(tape, object, keys);
   const bool known = shape.version != 0 && same_keys(shape, tape, keys.data() + mark.keys(), text_count);
-  if (!known) remember_keys(registry, shape, tape, keys, mark.keys(), text_count);
+  if (!known) {
+    remember_keys(registry, shape, tape, keys, mark.keys(), text_count);
+    if (kept != nullptr) hold_shape(registry, shape);
+  }
   const std::uint64_t version = shape.version;
   const std::size_t count = shape.key_order.size();
   {
@@ -206,6 +219,9 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   push_member_cells(registry, shape, tape, mark.keys() + text_count, count, mark, depth);
 
   const std::string_view parent_field = parent != nullptr ? parent->field : std::string_view();
+  if (kept == nullptr) {
+    registry.hold_scratch(shape.keys.size() + shape.key_ends.size() * ImportRegistry::kKeyBytes);
+  }
   const std::uint32_t* layout = place_record(registry, label, shape, version, parent_field, mark);
   if (!add_record_row(registry, label, mark, layout)) return id;
   extract_pending_arrays(registry, label, tape, own, mark, depth);

@@ -73,6 +73,7 @@ std::string_view ImportRegistry::field_name(std::string_view key) {
   auto it = written_fields_.find(key);
   if (it == written_fields_.end()) {
     std::string written(written_name_size(key, NamePlace::Field), '\0');
+    hold(kIndexEntryBytes + key.size() + written.size());
     write_name(written.data(), key, NamePlace::Field);
     it = written_fields_.emplace(std::string(key), std::move(written)).first;
   }
@@ -125,6 +126,9 @@ ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
     if (found.name == label) return found;
   }
   if (labels_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+  // Past the budget the import stops at its next check; the label is made
+  // all the same, since the caller needs one.
+  hold(kLabelBytes + label.size());
   Label& made = labels_.emplace_back();
   made.name = names_.keep(label);
   const auto index = static_cast<std::uint32_t>(labels_.size());
@@ -147,8 +151,9 @@ ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
 
 void ImportRegistry::index_fields(Label& label) {
   if (label.fields.empty()) return;
-  auto& slots = label.more().slots;
+  auto& slots = more(label).slots;
   if (!slots.empty()) return;
+  hold(label.fields.size() * kIndexEntryBytes);
   for (std::uint32_t i = 0; i < label.fields.size(); ++i) {
     const auto [it, made] = slots.try_emplace(label.fields[i].name);
     if (made) {
@@ -160,7 +165,10 @@ void ImportRegistry::index_fields(Label& label) {
 }
 
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
+  // The field's text in the schema and the empty cells it adds to the rows
+  // already written; the field and its name as held.
   charge(field_cost(field) + label.row_count * kEmptyCellCost);
+  hold(kFieldBytes + field.name.size());
   const auto position = static_cast<std::uint32_t>(label.fields.size());
   label.fields.push_back({names_.keep(field.name), field.kind, field.from_null});
   if (field.from_null) ++label.from_null_fields;
@@ -199,13 +207,14 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   }
 
   index_fields(label);
-  auto& by_name = label.more().slots;
+  auto& by_name = more(label).slots;
   const std::uint64_t record = ++records_placed_;
   for (const FieldSpec& field : fields) {
     auto it = by_name.find(field.name);
     if (it == by_name.end()) {
       // The new field's name as kept by the registry keys its entry.
       const std::uint32_t position = append_field(label, field);
+      hold(kIndexEntryBytes);
       it = by_name.emplace(label.fields[position].name, Slots{}).first;
       it->second.first = position;
       it->second.record = record;
@@ -240,7 +249,11 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
     }
   }
   const std::size_t width = label.fields.size();
-  charge(row_cost(count, text_bytes, empty, width));
+  // The row's text is written, and held until the end.
+  const std::size_t cost = row_cost(count, text_bytes, empty, width);
+  charge(cost);
+  hold(cost + kRowBytes);
+  hold_scratch();
   // Past the budget the import fails whatever else it does: nothing more
   // is written.
   if (exhausted_) return;

@@ -11,10 +11,12 @@
 // when it is added, as wide as the schema is then; the fields appended
 // later are empty cells at its end, written when the text is put together.
 //
-// The registry also keeps the import's output budget: what the rows would
-// take as text, counted as they are added, so that a document whose
-// notation would grow far beyond its own size stops early instead of
-// exhausting memory.
+// The registry also keeps the import's budget, counted before the memory
+// is taken: the document's tape, what the registry holds (labels, fields,
+// rows and their text, patches, the caches of shapes and field names) and
+// the text it will write. A document whose notation or working state would
+// grow far beyond its own size stops early instead of exhausting memory,
+// and what an import holds at its peak stays within the budget.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,7 @@ struct FieldSpec {
 class CellStack {
  public:
   std::size_t size() const { return cells_.size(); }
+  std::size_t held_bytes() const { return cells_.size() * sizeof(Cell) + text_.size(); }
   std::string_view cell(std::size_t i) const {
     const Cell& c = cells_[i];
     return c.data != nullptr ? std::string_view(c.data, c.length) : text_.view(c.offset, c.length);
@@ -98,8 +101,11 @@ class ImportRegistry {
  public:
   static constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 
-  // `budget`: how many bytes of notation the rows and schemas may take.
-  explicit ImportRegistry(std::size_t budget = kUnbounded) : budget_(budget) {}
+  // `budget`: how many bytes of notation the rows and schemas may take;
+  // `hold_limit`: how many bytes the import may hold meanwhile (the tape,
+  // the tables, the rows' text and the scratch).
+  explicit ImportRegistry(std::size_t budget = kUnbounded, std::size_t hold_limit = kUnbounded)
+      : budget_(budget), hold_limit_(hold_limit) {}
 
   struct Label;
 
@@ -147,6 +153,7 @@ class ImportRegistry {
     std::string_view parent_field;
     bool in_order = true;
     std::vector<std::uint32_t> where;
+    std::size_t held = 0;  // what it has counted as held so far
   };
 
   // Field name to its positions in a label's fields (a name can stand more
@@ -193,12 +200,16 @@ class ImportRegistry {
     std::uint32_t fewest_cells = std::numeric_limits<std::uint32_t>::max();
     std::size_t text_bytes = 0;  // its rows' text, line feeds included
     std::unique_ptr<LabelExtra> extra;
-
-    LabelExtra& more() {
-      if (!extra) extra = std::make_unique<LabelExtra>();
-      return *extra;
-    }
   };
+
+  // What only some labels need, made on first use and counted as held then.
+  LabelExtra& more(Label& label) {
+    if (!label.extra) {
+      hold(sizeof(LabelExtra));
+      label.extra = std::make_unique<LabelExtra>();
+    }
+    return *label.extra;
+  }
 
   // The entry of a label, made empty (no schema, rows or counter) on first use.
   // References stay valid for the registry's life, so callers look a label up
@@ -212,8 +223,11 @@ class ImportRegistry {
   std::string_view field_name(std::string_view key);
 
   std::string_view link_field(Label& label) {
-    LabelExtra& extra = label.more();
-    if (extra.link_field.empty()) extra.link_field = names_.keep_link(label.name);
+    LabelExtra& extra = more(label);
+    if (extra.link_field.empty()) {
+      hold(label.name.size() + 4);
+      extra.link_field = names_.keep_link(label.name);
+    }
     return extra.link_field;
   }
 
@@ -242,7 +256,8 @@ class ImportRegistry {
 
   // The reference cell at `offset`, `length` bytes long, names `id` instead.
   void correct(Label& label, std::size_t offset, std::size_t length, std::int64_t id) {
-    if (!exhausted_) label.more().patches.push_back({offset, length, id});
+    if (exhausted_ || !hold(kPatchBytes)) return;
+    more(label).patches.push_back({offset, length, id});
   }
 
   static std::int64_t allocate_id(Label& label) {
@@ -256,6 +271,34 @@ class ImportRegistry {
     if (label.next_id == 0) label.next_id = 1;
     return label.next_id;
   }
+
+  // What the registry holds for a label, a field, a row, a patch, an entry
+  // of a field index or of the name cache, and a remembered key, beside
+  // their texts: each counts as held as it is made. Allocator overhead and
+  // spare room are left out.
+  static constexpr std::size_t kLabelBytes = sizeof(Label) + 2 * sizeof(std::uint64_t) + sizeof(Label*);
+  static constexpr std::size_t kFieldBytes = sizeof(Field);
+  static constexpr std::size_t kRowBytes = sizeof(Row);
+  static constexpr std::size_t kPatchBytes = sizeof(Patch);
+  static constexpr std::size_t kIndexEntryBytes = 64;
+  static constexpr std::size_t kKeyBytes = sizeof(std::size_t) + sizeof(std::uint32_t) + sizeof(Label*) +
+                                           sizeof(std::string_view) + sizeof(std::uint32_t);
+
+  // Counts `bytes` of memory as held; past the limit the import fails, as
+  // past the budget.
+  bool hold(std::size_t bytes) {
+    if (bytes <= hold_limit_ - held_) {
+      held_ += bytes;
+      return true;
+    }
+    held_ = hold_limit_;
+    exhausted_ = true;
+    over_hold_limit_ = true;
+    return false;
+  }
+  // Whether the import stopped for the memory it would hold rather than
+  // for its notation.
+  bool over_hold_limit() const { return over_hold_limit_; }
 
   // Counts `bytes` of output against the budget; false once it is spent.
   bool charge(std::size_t bytes) {
@@ -300,6 +343,19 @@ class ImportRegistry {
   };
 
   // Scratch space shared by the steps of one import, used as stacks.
+  // The scratch stacks grow with the widest record and the deepest nesting:
+  // their highest mark counts as held as they pass it, with `beside` bytes
+  // held elsewhere for the record or group at hand.
+  void hold_scratch(std::size_t beside = 0) {
+    const std::size_t held = field_stack_.size() * sizeof(FieldSpec) + cells_.held_bytes() +
+                             (keys_.size() + where_.size() + layout_.size()) * sizeof(std::uint32_t) +
+                             pending_.size() * sizeof(PendingCell) + offsets_.size() * sizeof(std::size_t) +
+                             beside;
+    if (held <= scratch_held_) return;
+    hold(held - scratch_held_);
+    scratch_held_ = held;
+  }
+
   std::vector<FieldSpec>& field_stack() { return field_stack_; }
   CellStack& cells() { return cells_; }
   Growing<std::uint32_t>& keys() { return keys_; }
@@ -361,9 +417,13 @@ class ImportRegistry {
   Growing<std::uint32_t> layout_;
   Growing<PendingCell> pending_;
   Growing<std::size_t> offsets_;
+  std::size_t scratch_held_ = 0;
   std::uint64_t records_placed_ = 0;
   std::size_t budget_;
   std::size_t used_ = 0;
+  std::size_t hold_limit_;
+  std::size_t held_ = 0;
+  bool over_hold_limit_ = false;
   bool exhausted_ = false;
 };
 

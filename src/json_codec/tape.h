@@ -103,6 +103,10 @@ class Tape {
   }
   GrowingText& side() { return side_; }
   std::string_view document_text() const { return text_; }
+  // The bytes its blocks take, spare room included.
+  std::size_t held_bytes() const {
+    return nodes_.capacity() * sizeof(Node) + kinds_.capacity() + side_.capacity();
+  }
 
  private:
   std::string_view text_;

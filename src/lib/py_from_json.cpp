@@ -29,8 +29,9 @@ PyObject* py_from_json(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
       // imported.
       auto document = document_from_python(input);
       if (!document) return errors::value_error(document.error());
-      auto result =
-          json::import_document(document.value().tape, json::import_budget(document.value().text_size));
+      const std::size_t size = document.value().text_size;
+      auto result = json::import_document(document.value().tape, json::import_budget(size),
+                                          json::import_hold_limit(size));
       if (!result) return errors::value_error(result.error());
       imported.emplace(std::move(result).value());
     }

@@ -54,12 +54,13 @@ struct StreamedImport {
   std::string error;
 };
 
-inline StreamedImport streamed_import(std::string_view json_text, std::size_t budget) {
+inline StreamedImport streamed_import(std::string_view json_text, std::size_t budget,
+                                      std::size_t hold_limit = static_cast<std::size_t>(-1)) {
   StreamedImport out;
   json::Tape tape(json_text);
   out.read = json::read_tape(json_text, tape);
   if (!out.read) return out;
-  auto imported = json::import_document(tape, budget);
+  auto imported = json::import_document(tape, budget, hold_limit);
   if (!imported) {
     out.error = imported.error();
     return out;

@@ -18,6 +18,7 @@
 
 #include "import_test_support.h"
 #include "json/import.h"
+#include "json/import_registry.h"
 #include "quorvil.h"
 
 namespace {
@@ -156,6 +157,28 @@ TEST(ImportLimits, TheBudgetCountsTheNotationWritten) {
     SCOPED_TRACE(budget);
     quorvil::testing::expect_same_as_oracle(json, budget);
   }
+}
+
+TEST(ImportLimits, WhatTheImportHoldsIsBoundedBeforeItIsTaken) {
+  // One record with a distinct array of objects under each key holds far
+  // more than its notation: a label and its fields per key.
+  const int n = 3000;
+  const std::string json = "{\"g\":[" + object_of(n, [](int i) {
+    return "\"" + key("a", i) + "\":[{\"v\":" + std::to_string(i) + "}]";
+  }) + "]}";
+  const std::size_t unbounded = quorvil::json::ImportRegistry::kUnbounded;
+  const auto whole = quorvil::testing::streamed_import(json, unbounded);
+  ASSERT_TRUE(whole.text.has_value());
+  // Below what it holds, the same document is refused with the limit in the
+  // message, whatever its notation budget; far above, it imports unchanged.
+  for (const std::size_t limit : {std::size_t{0}, json.size(), 4 * json.size()}) {
+    SCOPED_TRACE(limit);
+    const auto refused = quorvil::testing::streamed_import(json, unbounded, limit);
+    EXPECT_FALSE(refused.text.has_value());
+    EXPECT_EQ(refused.error, "Document too large to import: the import would hold more than " +
+                                 std::to_string(limit) + " bytes of memory");
+  }
+  EXPECT_EQ(quorvil::testing::streamed_import(json, unbounded, 64 * json.size()).text, whole.text);
 }
 
 }  // namespace

@@ -193,7 +193,11 @@ def test_notation_far_larger_than_the_document_is_refused(cface):
     # Every record group's parent record copies all of the root's scalars.
     n = 3000
     document = {f"s{i:05}": i for i in range(n)} | {f"t{i:05}": [{}] for i in range(n)}
-    with pytest.raises(ValueError, match=r"^Document too large to import: the notation would exceed \d+ bytes$"):
+    # Its parent records' fields count as held before their notation passes
+    # the budget: either limit may be the first to refuse it.
+    too_large = (r"^Document too large to import: (the notation would exceed \d+ bytes"
+                 r"|the import would hold more than \d+ bytes of memory)$")
+    with pytest.raises(ValueError, match=too_large):
         quorvil.from_json(document)
     assert cface.call("quorvil_from_json", json.dumps(document)) is None
     # The same shape, small, imports.
