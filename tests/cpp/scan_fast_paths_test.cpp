@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <string_view>
 
 #include "core/text.h"
+#include "core/utf8.h"
 #include "json_codec/lexis.h"
 #include "serializer/cells.h"
 
@@ -122,6 +124,25 @@ TEST(ScanFastPaths, CellCheckAgreesWithTheByteLoopAtEveryOffset) {
   };
   for (const auto& c : openings) {
     EXPECT_EQ(serializer::needs_literal(c.cell, c.first), c.literal) << "cell=" << c.cell << " first=" << c.first;
+  }
+}
+
+TEST(ScanFastPaths, Utf8CheckFindsTheFirstHighByteAtEveryOffset) {
+  // A character after an ASCII run of every length up to two words, with
+  // ASCII after it: the jump to the first high byte must land on it exactly
+  // (one byte early or late misreads a valid character or skips a bad one).
+  const std::pair<std::string, bool> characters[] = {
+      {"\xc3\xa9", true},          {"\xe2\x82\xac", true}, {"\xf0\x9f\x98\x80", true},
+      {"\x80", false},              {"\xc3", false},          {"\xe2\x82", false},
+      {"\xed\xa0\x80", false},     {"\xc0\xaf", false},     {"\xff", false},
+  };
+  for (const auto& [character, valid] : characters) {
+    for (std::size_t run = 0; run <= 17; ++run) {
+      for (const char* after : {"", "a", "abcdefgh"}) {
+        const std::string text = std::string(run, 'x') + character + after;
+        EXPECT_EQ(utf8::is_valid(text), valid) << run << " " << after;
+      }
+    }
   }
 }
 
