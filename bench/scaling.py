@@ -48,12 +48,38 @@ SHAPES = [
      + members(n, lambda i: f'"t{i:06}":[{{}}]') + "}"),
     ("records of one label, each with a new member", "quorvil_from_json", 2000,
      lambda n: '{"g":[' + members(n, lambda i: f'{{"o":{{"k{i:06}":1}}}}') + "]}"),
-    ("child schemas of one parent", "quorvil_to_json", 20000,
+    ("a flat table (export, for reference)", "quorvil_to_json", 70000,
+     lambda n: "[SCHEMA:Row]\nid:int|name:str|ok:str|score:float\n[DATA]\n"
+     + blocks(n, lambda i: f"{i}|item {i}|true|{i}.5\n")),
+    ("fan-out: rows referring to a few", "quorvil_to_json", 200000,
+     lambda n: "[SCHEMA:T]\nID:int|name:str\n[DATA]\n1|a\n2|b\n3|c\n\n"
+     "[SCHEMA:R]\nID:int|t:@T.ID\n[DATA]\n" + blocks(n, lambda i: f"{i}|{i % 3 + 1}\n")),
+    ("fan-out: lists of keys, past the work budget", "quorvil_to_json", 80000,
+     lambda n: "[SCHEMA:T]\nID:int|name:str\n[DATA]\n1|a\n2|b\n3|c\n\n"
+     "[SCHEMA:R]\nID:int|t:@T.ID\n[DATA]\n" + blocks(n, lambda i: f"{i}|[1,2,3,1,2,3,1,2,3]\n")),
+    ("references in a chain, past the work budget", "quorvil_to_json", 200000,
+     lambda n: "[SCHEMA:R]\nID:int|next:@R.ID\n[DATA]\n" + blocks(n, lambda i: f"{i}|{i + 1}\n")
+     + "\n[SCHEMA:S]\nID:int|r:@R.ID\n[DATA]\n" + blocks(n // 16, lambda i: f"{i}|{16 * i}\n")),
+    ("children: many of a few parents", "quorvil_to_json", 200000,
+     lambda n: "[SCHEMA:P]\nID:int\n[DATA]\n1\n2\n3\n\n"
+     "[SCHEMA:C]\n@P.ID:int|v:int\n[DATA]\n" + blocks(n, lambda i: f"{i % 3 + 1}|{i}\n")),
+    ("children: one under each parent", "quorvil_to_json", 100000,
+     lambda n: "[SCHEMA:P]\nID:int\n[DATA]\n" + blocks(n, lambda i: f"{i}\n")
+     + "\n[SCHEMA:C]\n@P.ID:int|v:int\n[DATA]\n" + blocks(n, lambda i: f"{i}|{i}\n")),
+    ("child schemas of one parent", "quorvil_to_json", 40000,
      lambda n: "[SCHEMA:P]\nid:int\n[DATA]\n1\n\n"
      + blocks(n, lambda i: f"[SCHEMA:C{i:06}]\n@P.id:int|v:int\n[DATA]\n1|{i}\n\n")),
-    ("the same schemas without the link", "quorvil_to_json", 20000,
+    ("the same schemas without the link", "quorvil_to_json", 40000,
      lambda n: "[SCHEMA:P]\nid:int\n[DATA]\n1\n\n"
      + blocks(n, lambda i: f"[SCHEMA:C{i:06}]\nP_id:int|v:int\n[DATA]\n1|{i}\n\n")),
+    ("wide rows: 1,000 fields", "quorvil_to_json", 1000,
+     lambda n: "[SCHEMA:W]\n" + "|".join(f"f{j:03}:int" for j in range(1000)) + "\n[DATA]\n"
+     + blocks(n, lambda i: "|".join(str(j % 10) for j in range(1000)) + "\n")),
+    ("one row as wide as the text", "quorvil_to_json", 200000,
+     lambda n: "[SCHEMA:W]\n" + "|".join(f"f{j}:int" for j in range(n)) + "\n[DATA]\n"
+     + "|".join(str(j % 10) for j in range(n)) + "\n"),
+    ("one cell holding a long JSON list", "quorvil_to_json", 1000000,
+     lambda n: "[SCHEMA:L]\nID:int|v:str\n[DATA]\n1|[" + ",".join(str(j % 10) for j in range(n)) + "]\n"),
 ]
 
 
@@ -67,18 +93,20 @@ def timed(function, argument, repeats=3):
     return best, result
 
 
-def peak_per_byte(program, function, text):
-    """Peak heap of one call per input byte, or None without the program."""
+def peak_of(program, function, text):
+    """Peak heap of one call in bytes, or None without the program."""
     if program is None:
         return None
     done = subprocess.run([program, "--peak", function], input=text, capture_output=True, check=True)
-    return int(done.stdout.split()[0]) / len(text)
+    return int(done.stdout.split()[0])
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lib", default=str(build / "libquorvil.so"))
     parser.add_argument("--memory-bench", default=str(build / "bench" / "quorvil_memory_bench"))
+    parser.add_argument("--only", default="", help="run only the shapes whose name holds this text,"
+                        " or the conversion named (quorvil_to_json, quorvil_from_json)")
     args = parser.parse_args()
     memory_bench = args.memory_bench if os.path.exists(args.memory_bench) else None
     lib = ctypes.CDLL(args.lib)
@@ -95,9 +123,11 @@ def main():
         lib.quorvil_free_string(pointer)
         return size
 
-    print(f"{'shape':48} {'n':>8} {'input':>11} {'output':>12} {'seconds':>9} {'heap/byte':>9}")
+    print(f"{'shape':48} {'n':>8} {'input':>11} {'output':>12} {'seconds':>9} {'heap/byte':>9} {'beyond out':>10}")
     for name, function, base, make in SHAPES:
-        times, peaks = [], []
+        if args.only and args.only not in name and args.only != function:
+            continue
+        times, peaks, beyond = [], [], []
         for factor in (1, 2, 4, 8):
             n = base * factor
             text = make(n).encode()
@@ -105,12 +135,18 @@ def main():
                 json.loads(text)  # the generator writes valid JSON
             seconds, size = timed(functools.partial(output_size, function), text)
             times.append(seconds / len(text))
-            peak = peak_per_byte(memory_bench, function, text)
-            peaks.append(peak)
+            peak = peak_of(memory_bench, function, text)
             shown = "refused" if size is None else f"{size:,}"
-            heap = "" if peak is None else f"{peak:.1f}"
-            print(f"{name:48} {n:>8} {len(text):>11,} {shown:>12} {seconds:>9.4f} {heap:>9}")
-        most = "" if None in peaks else f", most heap per input byte: {max(peaks):.1f}"
+            heap = rest = ""
+            if peak is not None:
+                peaks.append(peak / len(text))
+                # What the call held beside the text it returned.
+                beyond.append((peak - (size or 0)) / len(text))
+                heap, rest = f"{peaks[-1]:.1f}", f"{beyond[-1]:.1f}"
+            print(f"{name:48} {n:>8} {len(text):>11,} {shown:>12} {seconds:>9.4f} {heap:>9} {rest:>10}")
+        most = ""
+        if peaks:
+            most = f", most heap per input byte: {max(peaks):.1f} ({max(beyond):.1f} beside the output)"
         print(f"{'':48} time per byte 8n/n: {times[-1] / times[0]:.2f}{most}")
 
 
