@@ -21,7 +21,6 @@ class CellTable {
   static constexpr std::uint32_t kAbsent = static_cast<std::uint32_t>(-1);
 
   CellTable() : slots_(16), mask_(15) {}
-
   // The number of `cell`, which is the next number when it is new.
   std::uint32_t insert(std::string_view cell) {
     const std::uint32_t hash = hash_of(cell);

@@ -16,27 +16,33 @@ struct PositionSpec {
   Slot slot;
 };
 
-Layout make_layout(const std::vector<PositionSpec>& specs) {
-  Layout layout;
-  layout.key_bytes.reserve(specs.size() + 1);
-  layout.key_bytes.push_back(0);
-  for (const auto& spec : specs) layout.key_bytes.push_back(layout.key_bytes.back() + spec.key.size());
+// Lays out `specs` at the end of the tables of `indexes`: a shape without a
+// plan. `order` is scratch.
+RecordShape add_layout(ExportIndexes& indexes, const std::vector<PositionSpec>& specs, std::vector<std::uint32_t>& order) {
+  RecordShape shape;
+  shape.first_key = static_cast<std::uint32_t>(indexes.keys.size());
+  shape.first_slot = static_cast<std::uint32_t>(indexes.slots.size());
+  shape.first_key_bytes = static_cast<std::uint32_t>(indexes.key_bytes.size());
+  shape.width = static_cast<std::uint32_t>(specs.size());
+  std::uint64_t bytes = 0;
+  indexes.key_bytes.push_back(0);
+  for (const auto& spec : specs) indexes.key_bytes.push_back(bytes += spec.key.size());
 
-  std::vector<std::uint32_t> order(specs.size());
+  order.resize(specs.size());
   std::iota(order.begin(), order.end(), 0u);
   // Stable, so positions sharing a key stay ascending.
   std::stable_sort(order.begin(), order.end(),
                    [&](std::uint32_t a, std::uint32_t b) { return specs[a].key < specs[b].key; });
-  layout.slots.reserve(specs.size());
   for (std::uint32_t position : order) {
     std::string_view key = specs[position].key;
-    if (layout.keys.empty() || layout.keys.back().key != key) {
-      layout.keys.push_back(LayoutKey{key, static_cast<std::uint32_t>(layout.slots.size()), 0});
+    if (indexes.keys.size() == shape.first_key || indexes.keys.back().key != key) {
+      indexes.keys.push_back(LayoutKey{key, static_cast<std::uint32_t>(indexes.slots.size() - shape.first_slot), 0});
     }
-    layout.slots.push_back(specs[position].slot);
-    ++layout.keys.back().slot_count;
+    indexes.slots.push_back(specs[position].slot);
+    ++indexes.keys.back().slot_count;
   }
-  return layout;
+  shape.key_count = static_cast<std::uint32_t>(indexes.keys.size() - shape.first_key);
+  return shape;
 }
 
 CellRule rule_for(ast::TypeKind kind) {
@@ -52,23 +58,21 @@ CellRule rule_for(ast::TypeKind kind) {
   }
 }
 
-Layout schema_layout(const ExportInput& input, const ast::SchemaBlock& schema) {
-  std::vector<PositionSpec> specs;
-  specs.reserve(schema.fields.size());
-  for (std::uint32_t i = 0; i < schema.fields.size(); ++i) {
-    const auto& field = schema.fields[i];
-    Slot slot{i, rule_for(field.field_type.kind), kNoLabel};
+void schema_specs(const ExportInput& input, SchemaId schema, std::vector<PositionSpec>& specs) {
+  const std::span<const InputField> fields = input.fields_of(schema);
+  specs.clear();
+  for (std::uint32_t i = 0; i < fields.size(); ++i) {
+    const InputField& field = fields[i];
+    Slot slot{i, rule_for(field.kind), kNoLabel};
     // A parent link field is written as its cell, whatever its type says.
     if (is_link_name(field.name)) slot.rule = CellRule::Json;
-    if (slot.rule == CellRule::Reference) slot.target = input.find(field.field_type.label);
+    if (slot.rule == CellRule::Reference) slot.target = input.find(input.targets[field.target]);
     specs.push_back(PositionSpec{field.name, slot});
   }
-  return make_layout(specs);
 }
 
-Layout row_layout(const ExportInput& input, const std::vector<ast::FunctionParam>& params) {
-  std::vector<PositionSpec> specs;
-  specs.reserve(params.size());
+void row_specs(const ExportInput& input, const std::vector<ast::FunctionParam>& params, std::vector<PositionSpec>& specs) {
+  specs.clear();
   for (std::uint32_t i = 0; i < params.size(); ++i) {
     const auto& param = params[i];
     bool is_reference = param.param_type.kind == ast::TypeKind::Reference;
@@ -81,7 +85,6 @@ Layout row_layout(const ExportInput& input, const std::vector<ast::FunctionParam
     std::string_view key = is_link_name(param.name) ? target : std::string_view(param.name);
     specs.push_back(PositionSpec{key, Slot{i, CellRule::Reference, input.find(target)}});
   }
-  return make_layout(specs);
 }
 
 // The children index: child schemas listed under the parent label each of
@@ -91,63 +94,83 @@ Layout row_layout(const ExportInput& input, const std::vector<ast::FunctionParam
 // position accepts, can never add a key and are dropped here. Linear in the
 // listings: a child is looked at once per parent, however many children the
 // parent has and however often the child names it.
-void link_children(const ExportInput& input, std::vector<LabelIndex>& labels) {
-  std::vector<std::vector<LabelId>> listed(labels.size());
-  for (LabelId child = 0; child < labels.size(); ++child) {
-    const auto* schema = input.labels[child].schema;
-    if (schema == nullptr) continue;
-    for (const auto& field : schema->fields) {
-      if (!is_link_name(field.name)) continue;
-      LabelId parent = input.find(parent_label_of(field.name));
-      if (parent != kNoLabel) listed[parent].push_back(child);
+void link_children(const ExportInput& input, ExportIndexes& indexes) {
+  const std::size_t count = indexes.labels.size();
+  // The listings grouped by parent, children in ascending order: a counting
+  // pass, then a placing pass.
+  std::vector<std::uint32_t> starts(count + 1, 0);
+  auto each_listing = [&](auto&& visit) {
+    for (LabelId child = 0; child < count; ++child) {
+      if (input.labels[child].schema == kNoSchema) continue;
+      for (const InputField& field : input.fields_of(input.labels[child].schema)) {
+        if (!is_link_name(field.name)) continue;
+        LabelId parent = input.find(parent_label_of(field.name));
+        if (parent != kNoLabel) visit(parent, child);
+      }
     }
+  };
+  each_listing([&](LabelId parent, LabelId) { ++starts[parent + 1]; });
+  for (std::size_t i = 0; i < count; ++i) starts[i + 1] += starts[i];
+  std::vector<LabelId> listed(starts[count]);
+  {
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    each_listing([&](LabelId parent, LabelId child) { listed[next[parent]++] = child; });
   }
   // The parent a child was last looked at for; parents are taken in turn.
-  std::vector<LabelId> looked_at_for(labels.size(), kNoLabel);
-  for (LabelId parent = 0; parent < labels.size(); ++parent) {
-    LabelIndex& index = labels[parent];
-    std::string marker(input.labels[parent].name);
+  std::vector<LabelId> looked_at_for(count, kNoLabel);
+  std::string marker;
+  for (LabelId parent = 0; parent < count; ++parent) {
+    LabelIndex& index = indexes.labels[parent];
+    index.first_link = static_cast<std::uint32_t>(indexes.links.size());
+    if (starts[parent] == starts[parent + 1]) continue;
+    marker.assign(input.labels[parent].name);
     marker += '.';
-    for (LabelId child : listed[parent]) {
+    for (std::uint32_t at = starts[parent]; at < starts[parent + 1]; ++at) {
+      const LabelId child = listed[at];
       if (!input.labels[child].in_record_index || looked_at_for[child] == parent) continue;
       looked_at_for[child] = parent;
-      const auto& fields = input.labels[child].schema->fields;
+      const std::span<const InputField> fields = input.fields_of(input.labels[child].schema);
       for (std::uint32_t p = 0; p < fields.size(); ++p) {
-        if (is_link_name(fields[p].name) && fields[p].name.find(marker) != std::string::npos) {
-          index.children.push_back(ChildLink{child, p});
+        if (is_link_name(fields[p].name) && fields[p].name.find(marker) != std::string_view::npos) {
+          indexes.links.push_back(ChildLink{child, p});
           break;
         }
       }
     }
+    index.link_count = static_cast<std::uint32_t>(indexes.links.size() - index.first_link);
   }
 }
 
 // The keys of a label's record objects in byte order: its layout keys merged
-// with the labels of its child schemas.
-std::vector<PlanEntry> make_plan(const ExportInput& input, const LabelIndex& index, const Layout& layout) {
-  std::vector<std::uint32_t> children(index.children.size());
+// with the labels of its child schemas, appended to the plans of `indexes`.
+// `children` is scratch.
+void add_plan(const ExportInput& input, ExportIndexes& indexes, LabelId label, RecordShape& shape,
+              std::vector<std::uint32_t>& children) {
+  const std::span<const ChildLink> links = indexes.children(label);
+  children.resize(links.size());
   std::iota(children.begin(), children.end(), 0u);
-  auto child_name = [&](std::uint32_t c) { return input.labels[index.children[c].child].name; };
+  auto child_name = [&](std::uint32_t c) { return input.labels[links[c].child].name; };
   std::sort(children.begin(), children.end(),
             [&](std::uint32_t a, std::uint32_t b) { return child_name(a) < child_name(b); });
-  std::vector<PlanEntry> plan;
-  plan.reserve(layout.keys.size() + children.size());
+  shape.first_plan = static_cast<std::uint32_t>(indexes.plans.size());
   std::size_t k = 0;
   std::size_t c = 0;
-  const auto& keys = layout.keys;
-  while (k < keys.size() || c < children.size()) {
-    const bool take_key = k < keys.size() && (c == children.size() || keys[k].key <= child_name(children[c]));
-    const bool take_child = c < children.size() && (k == keys.size() || child_name(children[c]) <= keys[k].key);
+  const LayoutKey* keys = indexes.keys.data() + shape.first_key;
+  const Slot* slots = indexes.slots.data() + shape.first_slot;
+  const std::size_t key_count = shape.key_count;
+  while (k < key_count || c < children.size()) {
+    const bool take_key = k < key_count && (c == children.size() || keys[k].key <= child_name(children[c]));
+    const bool take_child = c < children.size() && (k == key_count || child_name(children[c]) <= keys[k].key);
     PlanEntry entry;
     if (take_key) {
       // The last position of a key wins when the record has every position.
-      entry.full = layout.slots[keys[k].first_slot + keys[k].slot_count - 1];
+      entry.full = slots[keys[k].first_slot + keys[k].slot_count - 1];
       entry.key = static_cast<std::uint32_t>(k++);
     }
     if (take_child) entry.child = children[c++];
-    plan.push_back(entry);
+    indexes.plans.push_back(entry);
   }
-  return plan;
+  shape.plan_count = static_cast<std::uint32_t>(indexes.plans.size() - shape.first_plan);
 }
 
 // A label in the record index is top-level unless, with any schema known, it
@@ -156,17 +179,17 @@ std::vector<LabelId> choose_top_level(const ExportInput& input) {
   std::vector<bool> hidden(input.labels.size(), false);
   if (input.any_schema) {
     for (const auto& info : input.labels) {
-      if (info.schema == nullptr) continue;
-      for (const auto& field : info.schema->fields) {
-        if (field.field_type.kind != ast::TypeKind::Reference) continue;
-        LabelId target = input.find(field.field_type.label);
+      if (info.schema == kNoSchema) continue;
+      for (const InputField& field : input.fields_of(info.schema)) {
+        if (field.kind != ast::TypeKind::Reference) continue;
+        LabelId target = input.find(input.targets[field.target]);
         if (target != kNoLabel) hidden[target] = true;
       }
     }
     for (LabelId id = 0; id < input.labels.size(); ++id) {
-      const auto* schema = input.labels[id].schema;
-      if (schema == nullptr) continue;
-      for (const auto& field : schema->fields) {
+      const SchemaId schema = input.labels[id].schema;
+      if (schema == kNoSchema) continue;
+      for (const InputField& field : input.fields_of(schema)) {
         if (is_link_name(field.name)) hidden[id] = true;
       }
     }
@@ -188,27 +211,43 @@ std::string_view parent_label_of(std::string_view field_name) {
 }
 
 ExportIndexes::ExportIndexes(const ExportInput& in) : input(in), labels(in.labels.size()), shapes(1) {
-  link_children(input, labels);
+  link_children(input, *this);
+  // Shape 0, the empty one, has no key and a width of 0.
+  key_bytes.push_back(0);
+  // Room for one shape per schema block and the tables of their fields,
+  // taken once.
+  keys.reserve(input.fields.size());
+  slots.reserve(input.fields.size());
+  key_bytes.reserve(input.fields.size() + input.schemas.size() + 2);
+  shapes.reserve(input.schemas.size() + 2);
+  std::vector<PositionSpec> specs;
+  std::vector<std::uint32_t> scratch;
   // Every schema block is laid out with the children of its label.
-  auto add_shape = [&](const LabelIndex& index, const ast::SchemaBlock& schema) {
-    Layout layout = schema_layout(input, schema);
-    std::vector<PlanEntry> plan = make_plan(input, index, layout);
-    shapes.push_back(RecordShape{std::move(layout), std::move(plan)});
+  auto add_shape = [&](LabelId label, SchemaId schema) {
+    schema_specs(input, schema, specs);
+    RecordShape shape = add_layout(*this, specs, scratch);
+    add_plan(input, *this, label, shape, scratch);
+    shapes.push_back(shape);
     return static_cast<ShapeId>(shapes.size() - 1);
   };
   for (LabelId id = 0; id < labels.size(); ++id) {
     const InputLabel& info = input.labels[id];
     LabelIndex& index = labels[id];
-    if (info.schema == nullptr) continue;
-    index.shape = add_shape(index, *info.schema);
-    index.runs.reserve(info.runs.size());
-    for (const SchemaRun& run : info.runs) {
-      const ShapeId shape = run.schema == info.schema ? index.shape : add_shape(index, *run.schema);
-      index.runs.push_back(ShapeRun{run.first, shape});
+    if (info.schema == kNoSchema) continue;
+    index.shape = add_shape(id, info.schema);
+    index.first_run = static_cast<std::uint32_t>(runs.size());
+    index.run_count = info.run_count;
+    for (const SchemaRun& run : input.runs_of(id)) {
+      const ShapeId shape = run.schema == info.schema ? index.shape : add_shape(id, run.schema);
+      runs.push_back(ShapeRun{run.first, shape});
     }
   }
   top_level = choose_top_level(input);
-  if (input.last_result != nullptr) result_layout = row_layout(input, input.last_result->output_schema);
+  if (input.last_result != nullptr) {
+    row_specs(input, input.last_result->output_schema, specs);
+    shapes.push_back(add_layout(*this, specs, scratch));
+    result_shape = static_cast<ShapeId>(shapes.size() - 1);
+  }
 }
 
 }  // namespace quorvil::json::exporting

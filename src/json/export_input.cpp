@@ -2,20 +2,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <utility>
 #include <variant>
 
 namespace quorvil::json::exporting {
 
-LabelId ExportInput::intern(std::string_view name) {
-  auto [it, inserted] = label_ids_.try_emplace(name, static_cast<LabelId>(labels.size()));
-  if (inserted) labels.push_back(InputLabel{name, nullptr, false, 0, 0, 0, {}});
-  return it->second;
+std::string_view NameStore::keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > left_) {
+    // Blocks grow with the names kept, so their number stays small.
+    const std::size_t size = std::max(text.size(), next_block_);
+    blocks_.push_back(std::make_unique<char[]>(size));
+    at_ = blocks_.back().get();
+    left_ = size;
+    next_block_ = std::min<std::size_t>(2 * next_block_, std::size_t{1} << 20);
+  }
+  std::memcpy(at_, text.data(), text.size());
+  const std::string_view kept(at_, text.size());
+  at_ += text.size();
+  left_ -= text.size();
+  return kept;
 }
 
-void ExportInput::add_schema(const ast::SchemaBlock& schema) {
-  labels[intern(schema.label)].schema = &schema;
+LabelId ExportInput::intern(std::string_view name) {
+  const std::uint32_t number = label_ids_.insert(name);
+  if (number == labels.size()) labels.push_back(InputLabel{name});
+  return number;
+}
+
+void ExportInput::add_schema(const ast::SchemaBlock& schema, NameStore* names) {
+  auto kept = [&](std::string_view text) { return names != nullptr ? names->keep(text) : text; };
+  const LabelId label = find(schema.label);
+  const SchemaId id = static_cast<SchemaId>(schemas.size());
+  schemas.push_back(InputSchema{static_cast<std::uint32_t>(fields.size()), static_cast<std::uint32_t>(schema.fields.size())});
+  for (const auto& field : schema.fields) {
+    InputField kept_field{kept(field.name), static_cast<std::uint32_t>(-1), field.field_type.kind};
+    if (field.field_type.kind == ast::TypeKind::Reference) {
+      kept_field.target = static_cast<std::uint32_t>(targets.size());
+      targets.push_back(kept(field.field_type.label));
+    }
+    fields.push_back(kept_field);
+  }
+  labels[label != kNoLabel ? label : intern(kept(schema.label))].schema = id;
   any_schema = true;
 }
 
@@ -23,9 +53,15 @@ void ExportInput::begin_data(LabelId label) {
   InputLabel& info = labels[label];
   info.in_record_index = true;
   // An empty data block leaves a run that the next one replaces.
-  if (!info.runs.empty() && info.runs.back().first == info.record_count) info.runs.pop_back();
-  if (info.runs.empty() || info.runs.back().schema != info.schema) {
-    info.runs.push_back(SchemaRun{info.record_count, info.schema});
+  std::uint32_t last = info.first_run;
+  if (last != InputLabel::kNoRun && collected_runs_[last].run.first == info.record_count) {
+    // The emptied entry is left in place, out of the label's chain.
+    last = collected_runs_[last].before;
+    info.first_run = last;
+  }
+  if (last == InputLabel::kNoRun || collected_runs_[last].run.schema != info.schema) {
+    info.first_run = static_cast<std::uint32_t>(collected_runs_.size());
+    collected_runs_.push_back(CollectedRun{SchemaRun{info.record_count, info.schema}, label, last});
   }
 }
 
@@ -64,23 +100,35 @@ std::string_view ExportInput::first_cell(const RecordRef& record) const {
 
 void ExportInput::set_result(const ast::ResultBlock& result) { last_result = &result; }
 
-namespace {
-
 // Records read before any schema of their label pair with its last one, as
-// do all records when every run has that schema.
-void settle_runs(InputLabel& info) {
-  std::vector<SchemaRun>& runs = info.runs;
-  std::size_t kept = 0;
-  for (SchemaRun run : runs) {
-    if (run.schema == nullptr) run.schema = info.schema;
-    if (kept > 0 && runs[kept - 1].schema == run.schema) continue;
-    runs[kept++] = run;
+// do all records when every run has that schema. The runs of each label,
+// taken from their chains, go into `runs` label by label; a label keeps none
+// when one schema pairs with all its records.
+void ExportInput::settle_runs() {
+  std::vector<SchemaRun> chain;
+  for (InputLabel& info : labels) {
+    chain.clear();
+    for (std::uint32_t at = info.first_run; at != InputLabel::kNoRun; at = collected_runs_[at].before) {
+      chain.push_back(collected_runs_[at].run);
+    }
+    info.first_run = static_cast<std::uint32_t>(runs.size());
+    info.run_count = 0;
+    std::size_t kept = runs.size();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      SchemaRun run = *it;
+      if (run.schema == kNoSchema) run.schema = info.schema;
+      if (kept > info.first_run && runs[kept - 1].schema == run.schema) continue;
+      runs.push_back(run);
+      ++kept;
+    }
+    info.run_count = static_cast<std::uint32_t>(runs.size() - info.first_run);
+    if (info.run_count == 1 && runs.back().schema == info.schema) {
+      runs.pop_back();
+      info.run_count = 0;
+    }
   }
-  runs.resize(kept);
-  if (runs.size() == 1 && runs.front().schema == info.schema) runs.clear();
+  collected_runs_ = {};
 }
-
-}  // namespace
 
 void ExportInput::finish() {
   // Data blocks of one label usually stand together: then the records are
@@ -93,7 +141,8 @@ void ExportInput::finish() {
     grouped = !seen[label];
     seen[label] = true;
   }
-  for (InputLabel& info : labels) settle_runs(info);
+  seen = {};
+  settle_runs();
   std::uint32_t next = 0;
   if (grouped) {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -191,18 +240,19 @@ void ExportCollector::message(ast::AgentMessage&& message) {
     case ast::MessageKind::Data:
       return;  // data arrives row by row
     case ast::MessageKind::Schema:
-      input_.add_schema(std::get<ast::SchemaBlock>(kept_.emplace_back(std::move(message))));
+      // Its names are copied; the block itself is dropped here.
+      input_.add_schema(std::get<ast::SchemaBlock>(message), &names_);
       return;
     case ast::MessageKind::Functions:
-      for (const auto& function : std::get<ast::FunctionsBlock>(kept_.emplace_back(std::move(message))).functions) {
+      for (const auto& function : functions_.emplace_back(std::get<ast::FunctionsBlock>(std::move(message))).functions) {
         input_.functions.push_back(&function);
       }
       return;
     case ast::MessageKind::Call:
-      input_.last_call = &std::get<ast::CallBlock>(kept_.emplace_back(std::move(message)));
+      input_.last_call = &call_.emplace(std::get<ast::CallBlock>(std::move(message)));
       return;
     case ast::MessageKind::Result:
-      input_.set_result(std::get<ast::ResultBlock>(kept_.emplace_back(std::move(message))));
+      input_.set_result(result_.emplace(std::get<ast::ResultBlock>(std::move(message))));
       return;
   }
 }
@@ -210,13 +260,10 @@ void ExportCollector::message(ast::AgentMessage&& message) {
 void ExportCollector::data_begin(const std::string* schema_label) {
   data_label_ = kNoLabel;
   if (schema_label == nullptr) return;
-  // The parser hands over the label of the schema it delivered last, whose
-  // kept copy already named the label.
+  // The parser hands over the label of the schema it delivered last, which
+  // is interned already.
   data_label_ = input_.find(*schema_label);
-  if (data_label_ == kNoLabel) {
-    kept_.emplace_back(ast::DataBlock{*schema_label, {}});
-    data_label_ = input_.intern(*std::get<ast::DataBlock>(kept_.back()).schema_label);
-  }
+  if (data_label_ == kNoLabel) data_label_ = input_.intern(names_.keep(*schema_label));
   input_.begin_data(data_label_);
 }
 

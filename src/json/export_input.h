@@ -10,14 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ast/message.h"
-#include "core/keyed_hash.h"
+#include "json/cell_table.h"
 #include "parser/parser.h"
 #include "parser/record_reader.h"
 
@@ -48,25 +49,60 @@ struct RecordRef {
 // Room for the cells of records cut from their lines.
 using CellScratch = std::vector<std::string_view>;
 
+using SchemaId = std::uint32_t;
+inline constexpr SchemaId kNoSchema = static_cast<SchemaId>(-1);
+
+// A field of a schema block, as much of it as the export reads: its name and,
+// for a reference, the label it names (an index into ExportInput::targets).
+struct InputField {
+  std::string_view name;
+  std::uint32_t target = static_cast<std::uint32_t>(-1);
+  ast::TypeKind kind = ast::TypeKind::Any;
+};
+
+// A schema block: its fields are fields[first_field, + field_count).
+struct InputSchema {
+  std::uint32_t first_field = 0;
+  std::uint32_t field_count = 0;
+};
+
 // The schema block a stretch of a label's records was read with: its records
 // from `first` up to the next stretch's first.
 struct SchemaRun {
   std::uint32_t first = 0;
-  const ast::SchemaBlock* schema = nullptr;
+  SchemaId schema = kNoSchema;
 };
 
 struct InputLabel {
   std::string_view name;
-  const ast::SchemaBlock* schema = nullptr;  // the last schema with this label
-  bool in_record_index = false;              // some data block carries the label
+  SchemaId schema = kNoSchema;               // the last schema with this label
   std::uint32_t first_record = 0;            // its records: records[first_record, + record_count)
   std::uint32_t record_count = 0;
+  // After finish(): runs[first_run, + run_count), none when every record pairs
+  // its cells with the last schema; otherwise the stretches in record order,
+  // the first at 0. A data block pairs its records with the schema of its
+  // label that stood before it, or with the last one when none did. While
+  // collecting, first_run is the label's last entry in the collected runs.
+  std::uint32_t first_run = kNoRun;
+  std::uint32_t run_count = 0;
+  bool in_record_index = false;              // some data block carries the label
   std::uint64_t cell_bytes = 0;              // of all its records, for the work budget
-  // After finish(): empty when every record pairs its cells with the last
-  // schema; otherwise the stretches in record order, the first at 0. A data
-  // block pairs its records with the schema of its label that stood before
-  // it, or with the last one when none did.
-  std::vector<SchemaRun> runs;
+
+  static constexpr std::uint32_t kNoRun = static_cast<std::uint32_t>(-1);
+};
+
+// Copies of the names a collector keeps (labels, field names, reference
+// targets) once the blocks they came in are dropped: blocks of text that
+// never move, so views of them stay valid.
+class NameStore {
+ public:
+  std::string_view keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* at_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t next_block_ = 1024;
 };
 
 class ExportInput {
@@ -76,6 +112,10 @@ class ExportInput {
   std::vector<RecordRef> records;
   std::vector<std::string_view> cells;  // of the records that keep theirs
   std::vector<CellSpan> spans;          // of records kept as lines
+  std::vector<InputSchema> schemas;     // by SchemaId
+  std::vector<InputField> fields;       // of all schemas, schema by schema
+  std::vector<std::string_view> targets;  // labels that reference fields name
+  std::vector<SchemaRun> runs;          // after finish(): by label (InputLabel::first_run)
 
   std::vector<const ast::FunctionDef*> functions;
   const ast::CallBlock* last_call = nullptr;
@@ -85,6 +125,13 @@ class ExportInput {
 
   const RecordRef& record(LabelId label, std::uint32_t index) const {
     return records[labels[label].first_record + index];
+  }
+  std::span<const InputField> fields_of(SchemaId schema) const {
+    return {fields.data() + schemas[schema].first_field, schemas[schema].field_count};
+  }
+  std::span<const SchemaRun> runs_of(LabelId label) const {
+    const InputLabel& info = labels[label];
+    return info.run_count == 0 ? std::span<const SchemaRun>() : std::span(runs.data() + info.first_run, info.run_count);
   }
   // The cells of a record; `scratch` holds them when they are cut from the
   // line, until its next use.
@@ -102,36 +149,48 @@ class ExportInput {
   // Its first cell, or the empty view when it has none.
   std::string_view first_cell(const RecordRef& record) const;
   LabelId find(std::string_view name) const {
-    auto it = label_ids_.find(name);
-    return it == label_ids_.end() ? kNoLabel : it->second;
+    const std::uint32_t number = label_ids_.find(name);
+    return number == CellTable::kAbsent ? kNoLabel : number;
   }
 
-  // Building. `name` must outlive the input.
+  // Building. Names must outlive the input, unless `names` is given, which
+  // keeps copies of them.
   LabelId intern(std::string_view name);
-  void add_schema(const ast::SchemaBlock& schema);
+  void add_schema(const ast::SchemaBlock& schema, NameStore* names = nullptr);
   // A data block of `label` begins: its records pair with the label's schema
   // as it stands now.
   void begin_data(LabelId label);
   // A record with its cells stored, or (`line` given) cut again from its line.
   void add_record(LabelId label, Cells cells, std::string_view line = {});
   void set_result(const ast::ResultBlock& result);
-  // Groups the records by label; call once, after the last block.
+  // Groups the records and the runs by label; call once, after the last block.
   void finish();
 
  private:
-  // Keyed by the process's secret: the names come from the text.
-  std::unordered_map<std::string_view, LabelId, hashing::TextHash> label_ids_;
+  // A run while collecting, with the label's run before it.
+  struct CollectedRun {
+    SchemaRun run;
+    LabelId label = kNoLabel;
+    std::uint32_t before = InputLabel::kNoRun;
+  };
+  void settle_runs();
+
+  // Keyed by the process's secret: the names come from the text. Numbers
+  // them in order of first appearance, which is the LabelId.
+  CellTable label_ids_;
+  std::vector<CollectedRun> collected_runs_;
 };
 
 // The input of a message list, whose strings the views point into.
 ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages);
 
-// Fills an input from the parser's blocks. Blocks other than data blocks are
-// kept (schemas, functions, the call and the result are small); data rows
-// stay views into the parsed text, which must outlive the input.
+// Fills an input from the parser's blocks. Of schema blocks only their
+// names and types are kept (in a NameStore), of calls and results the last;
+// functions blocks are kept whole. Data rows stay views into the parsed text,
+// which must outlive the input.
 class ExportCollector final : public parser::BlockSink {
  public:
-  // Makes room for every record and cell the text can hold, so that the
+  // Makes room for the records and cells the text can hold, so that the
   // tables are allocated once instead of growing by copies.
   explicit ExportCollector(std::string_view text);
 
@@ -145,8 +204,11 @@ class ExportCollector final : public parser::BlockSink {
 
  private:
   ExportInput input_;
+  NameStore names_;
   // Never moves its elements, so views of their strings stay valid.
-  std::deque<ast::AgentMessage> kept_;
+  std::deque<ast::FunctionsBlock> functions_;
+  std::optional<ast::CallBlock> call_;
+  std::optional<ast::ResultBlock> result_;
   LabelId data_label_ = kNoLabel;
 };
 

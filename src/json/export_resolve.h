@@ -100,8 +100,10 @@ class Resolution {
   std::uint32_t find_first(LabelId label, std::string_view cell);
 
   // The records of the child schema of `link` whose link cell is `key`, in
-  // record order; `link` is an entry of the children of `parent`.
-  std::span<const std::uint32_t> find_children(LabelId parent, std::uint32_t link, std::string_view key);
+  // record order; `link` is an entry of the children of `parent`. Valid
+  // until the next lookup at the same `depth`.
+  std::span<const std::uint32_t> find_children(LabelId parent, std::uint32_t link, std::string_view key,
+                                               std::uint32_t depth);
 
  private:
   // Child records grouped by link cell: group g holds members[starts[g] ..
@@ -112,9 +114,17 @@ class Resolution {
     std::vector<std::uint32_t> members;
   };
 
+  // A label of at most this many records is looked up by reading its
+  // records in turn rather than through a table: many labels of a record or
+  // two then cost no table each.
+  static constexpr std::uint32_t kScanRecords = 8;
+
   std::size_t record_id(LabelId label, std::uint32_t index) const {
     return indexes_.input.labels[label].first_record + index;
   }
+  // Cell `position` of a record without cutting its line again; false when
+  // the record has no such cell (`found` empty) or must be cut again.
+  bool stored_cell(const RecordRef& record, std::uint32_t position, std::string_view& found) const;
   std::unique_ptr<LinkIndex> make_link_index(const ChildLink& link) const;
 
   const ExportIndexes& indexes_;
@@ -129,9 +139,13 @@ class Resolution {
     std::vector<std::uint32_t> records;  // by cell number
   };
 
-  std::vector<std::unique_ptr<FirstCells>> first_cell_;  // by label, built on first lookup
-  // By label, then by child link: built on first lookup.
-  std::vector<std::vector<std::unique_ptr<LinkIndex>>> links_;
+  // By label, built on first lookup of a label of more than kScanRecords
+  // records (or one cut again from its line).
+  std::vector<std::unique_ptr<FirstCells>> first_cell_;
+  // By child link (ExportIndexes::links), built likewise.
+  std::vector<std::unique_ptr<LinkIndex>> links_;
+  // The children found by reading records in turn, by depth.
+  std::vector<std::vector<std::uint32_t>> found_;
 };
 
 }  // namespace quorvil::json::exporting

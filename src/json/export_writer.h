@@ -37,11 +37,8 @@ class DocumentWriter {
     for (LabelId label = 0; label < indexes.labels.size(); ++label) {
       label_keys_.push_back(sink.make_key(input_.labels[label].name));
     }
-    layout_keys_.resize(indexes.shapes.size());
-    for (ShapeId shape = 0; shape < indexes.shapes.size(); ++shape) {
-      for (const auto& key : indexes.shapes[shape].layout.keys) layout_keys_[shape].push_back(sink.make_key(key.key));
-    }
-    for (const auto& key : indexes.result_layout.keys) row_keys_.push_back(sink.make_key(key.key));
+    layout_keys_.reserve(indexes.keys.size());
+    for (const LayoutKey& key : indexes.keys) layout_keys_.push_back(sink.make_key(key.key));
   }
 
   void write() {
@@ -114,22 +111,22 @@ class DocumentWriter {
     // stay in use while their descendants are written.
     const Cells cells = input_.cells_of(input_.record(label, index), scratch_[depth]);
     const ShapeId shape_id = indexes_.shape_of(label, index);
-    const RecordShape& shape = indexes_.shapes[shape_id];
-    if (input_.labels[label].schema == nullptr) {
-      resolution_.charge(Resolution::cost(shape.layout, 0, cells));
+    const Layout layout = indexes_.layout(shape_id);
+    if (input_.labels[label].schema == kNoSchema) {
+      resolution_.charge(Resolution::cost(layout, 0, cells));
       sink_.null();
       return;
     }
-    resolution_.charge(Resolution::cost(shape.layout, indexes_.labels[label].children.size(), cells));
+    resolution_.charge(Resolution::cost(layout, indexes_.labels[label].link_count, cells));
     resolution_.set_on_path(label, index, true);
     sink_.begin_object();
-    const std::vector<Key>& keys = layout_keys_[shape_id];
-    const bool full = cells.size() >= shape.layout.width();
-    for (const PlanEntry& entry : shape.plan) {
+    const Key* keys = layout_keys_.data() + indexes_.shapes[shape_id].first_key;
+    const bool full = cells.size() >= layout.width();
+    for (const PlanEntry& entry : indexes_.plan(shape_id)) {
       // A child array with members replaces the field of the same name.
       if (entry.child != kNone && children(label, entry.child, cells, depth)) continue;
       if (entry.key == kNone) continue;
-      const Slot* slot = full ? &entry.full : shape.layout.slot_for(entry.key, cells.size());
+      const Slot* slot = full ? &entry.full : layout.slot_for(entry.key, cells.size());
       if (slot == nullptr) continue;
       sink_.key(keys[entry.key]);
       cell(*slot, cells[slot->position], depth);
@@ -143,8 +140,8 @@ class DocumentWriter {
   bool children(LabelId label, std::uint32_t link, Cells cells, std::uint32_t depth) {
     if (!resolution_.may_nest(depth)) return false;
     const std::string_view own_key = cells.empty() ? std::string_view() : cells.front();
-    const LabelId child = indexes_.labels[label].children[link].child;
-    const auto matches = resolution_.find_children(label, link, own_key);
+    const LabelId child = indexes_.children(label)[link].child;
+    const auto matches = resolution_.find_children(label, link, own_key, depth);
     std::size_t i = 0;
     while (i < matches.size() && resolution_.on_path(child, matches[i])) ++i;
     if (i == matches.size()) return false;
@@ -238,7 +235,8 @@ class DocumentWriter {
     sink_.begin_object();
     sink_.key("data");
     sink_.begin_array();
-    const Layout& layout = indexes_.result_layout;
+    const Layout layout = indexes_.layout(indexes_.result_shape);
+    const Key* row_keys = layout_keys_.data() + indexes_.shapes[indexes_.result_shape].first_key;
     for (const RecordRef& row : input_.result_rows) {
       const Cells cells = input_.cells_of(row, scratch_[0]);
       resolution_.charge(Resolution::cost(layout, 0, cells));
@@ -246,7 +244,7 @@ class DocumentWriter {
       for (std::size_t k = 0; k < layout.keys.size(); ++k) {
         const Slot* slot = layout.slot_for(k, cells.size());
         if (slot == nullptr) continue;
-        sink_.key(row_keys_[k]);
+        sink_.key(row_keys[k]);
         cell(*slot, cells[slot->position], 1);
       }
       sink_.end_object();
@@ -335,9 +333,8 @@ class DocumentWriter {
   const ExportInput& input_;
   Sink& sink_;
   Resolution resolution_;
-  std::vector<std::vector<Key>> layout_keys_;  // by shape, by layout key
-  std::vector<Key> label_keys_;                // by label
-  std::vector<Key> row_keys_;                  // by result layout key
+  std::vector<Key> layout_keys_;  // parallel to indexes_.keys
+  std::vector<Key> label_keys_;   // by label
   std::vector<CellScratch> scratch_ = std::vector<CellScratch>(kMaxRecordDepth + 1);  // by depth
 };
 
