@@ -201,27 +201,43 @@ namespace {
 
 // A text holds at most one record per line, and a record line takes at least
 // two bytes (a cell and its line feed); a record has one cell more than it
-// has separators. Plain counting loops, which the compiler turns into vector
-// compares.
+// has separators. A line that opens with "[" is a block header and an empty
+// line ends a block: neither is a record, so they are not counted (a text of
+// many small blocks has several such lines per record). Plain counting loops,
+// which the compiler turns into vector compares.
 struct TextShape {
   std::size_t lines = 0;
   std::size_t separators = 0;
+  std::size_t not_records = 0;  // lines after a line feed that open with "[" or are empty
 };
 
 TextShape shape_of(std::string_view text) {
   TextShape shape;
+  const char* bytes = text.data();
   // Byte-wide counts over blocks of 255 bytes keep the compares in vector
   // registers; only the block totals are widened.
-  for (std::size_t at = 0; at < text.size(); at += 255) {
-    const std::string_view block = text.substr(at, 255);
+  // Each byte is looked at with the one after it; the last byte, which has
+  // none, is counted on its own.
+  const std::size_t paired = text.empty() ? 0 : text.size() - 1;
+  for (std::size_t at = 0; at < paired; at += 255) {
+    const std::size_t end = std::min(paired, at + 255);
     std::uint8_t lines = 0;
     std::uint8_t separators = 0;
-    for (const char c : block) {
-      lines = static_cast<std::uint8_t>(lines + (c == '\n'));
-      separators = static_cast<std::uint8_t>(separators + (c == '|'));
+    std::uint8_t not_records = 0;
+    for (std::size_t i = at; i < end; ++i) {
+      const bool line_feed = bytes[i] == '\n';
+      const char next = bytes[i + 1];
+      lines = static_cast<std::uint8_t>(lines + line_feed);
+      separators = static_cast<std::uint8_t>(separators + (bytes[i] == '|'));
+      not_records = static_cast<std::uint8_t>(not_records + (line_feed & ((next == '[') | (next == '\n'))));
     }
     shape.lines += lines;
     shape.separators += separators;
+    shape.not_records += not_records;
+  }
+  if (!text.empty()) {
+    shape.lines += text.back() == '\n';
+    shape.separators += text.back() == '|';
   }
   return shape;
 }
@@ -230,7 +246,7 @@ TextShape shape_of(std::string_view text) {
 
 ExportCollector::ExportCollector(std::string_view text) {
   const TextShape shape = shape_of(text);
-  const std::size_t records = std::min(shape.lines, text.size() / 2) + 1;
+  const std::size_t records = std::min(shape.lines - shape.not_records, text.size() / 2) + 1;
   input_.records.reserve(records);
   input_.spans.reserve(records + shape.separators);
 }
