@@ -37,6 +37,9 @@ void ExportInput::add_schema(const ast::SchemaBlock& schema, NameStore* names) {
   const LabelId label = find(schema.label);
   const SchemaId id = static_cast<SchemaId>(schemas.size());
   schemas.push_back(InputSchema{static_cast<std::uint32_t>(fields.size()), static_cast<std::uint32_t>(schema.fields.size())});
+  // Room for a wide schema at once, without the slack of growing to it.
+  const std::size_t needed = fields.size() + schema.fields.size();
+  if (needed > fields.capacity()) fields.reserve(std::max(2 * fields.capacity(), needed));
   for (const auto& field : schema.fields) {
     InputField kept_field{kept(field.name), static_cast<std::uint32_t>(-1), field.field_type.kind};
     if (field.field_type.kind == ast::TypeKind::Reference) {
