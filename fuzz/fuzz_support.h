@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "json/export.h"
 #include "json/export_cells.h"
+#include "json/export_tree.h"
 #include "json_codec/value.h"
 #include "serializer/serializer.h"
 
@@ -208,7 +209,10 @@ class ReadBack {
 
  private:
   static bool same_string(const std::string& written, const std::string& read) {
-    return read == written || json::parse_value_string(read) == json::Value(written);
+    if (read == written) return true;
+    json::CellValue reading;
+    json::parse_value_string(read, reading);
+    return json::to_value(reading) == json::Value(written);
   }
 
   static bool same_records(const std::vector<ast::Record>& written, const std::vector<ast::Record>& read) {

@@ -7,9 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "json/export.h"
-#include "json/export_tree.h"
-#include "json_codec/reader.h"
 
 namespace quorvil::json {
 
@@ -286,7 +283,7 @@ bool float_reading(std::string_view cell, CellValue& out) {
   return true;
 }
 
-void value_string_reading(std::string_view text, CellValue& out) {
+void parse_value_string(std::string_view text, CellValue& out) {
   // Most cells are words, identifiers, plain numbers or dates. Settle every
   // cell that cannot be JSON, or is a number or literal, from its shape; only
   // what may really be a JSON string, array or object goes to the reader.
@@ -308,42 +305,6 @@ void value_string_reading(std::string_view text, CellValue& out) {
     return;
   }
   if (first == '"' || first == '[' || first == '{' || is_json_space(first)) set_form(out, CellForm::Json, text);
-}
-
-std::optional<Value> read_integer(std::string_view cell) {
-  CellValue reading;
-  if (!integer_reading(cell, reading)) return std::nullopt;
-  return to_value(reading);
-}
-
-std::optional<Value> read_float(std::string_view cell) {
-  CellValue reading;
-  if (!float_reading(cell, reading)) return std::nullopt;
-  return to_value(reading);
-}
-
-Value convert_cell(ast::TypeKind kind, std::string_view cell) {
-  CellValue reading;
-  cell_reading(kind, cell, reading);
-  return to_value(reading);
-}
-
-bool read_as_key_list(Value& value) {
-  if (value.is_array()) return true;
-  if (!value.is_string()) return false;
-  CellValue reading;
-  value_string_reading(value.as_string(), reading);
-  if (reading.form != CellForm::Json) return false;
-  auto list = read(reading.text, KeyOrder::Sorted);
-  if (!list || !list.value().is_array()) return false;
-  value = std::move(list).value();
-  return true;
-}
-
-Value parse_value_string(std::string_view text) {
-  CellValue reading;
-  value_string_reading(text, reading);
-  return to_value(reading);
 }
 
 }  // namespace quorvil::json

@@ -1,7 +1,7 @@
 #pragma once
 // Typing of cell strings in the JSON document: the integer and float readings
 // of typed fields, parse_value_string (the fallback of every reading) and the
-// conversion of a cell by its field type.
+// reading of a cell by its field type.
 //
 // The readings decide from the text alone what a cell becomes (CellValue);
 // the document writer hands that to its sink. A number whose text is already
@@ -9,11 +9,9 @@
 // text sink copies it instead of reading and formatting it again.
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "ast/message.h"
-#include "json_codec/value.h"
 
 namespace quorvil::json {
 
@@ -49,39 +47,26 @@ struct CellValue {
 // negative values (and "-0") become UInt, negative ones Int; false when the
 // cell is anything else.
 bool integer_reading(std::string_view cell, CellValue& out);
-std::optional<Value> read_integer(std::string_view cell);
 
 // Optional sign, then a decimal number ("1", "1.", ".5", "1.5e-3") or one of
 // inf, infinity, nan in any case. Finite values become Float, whole numbers
 // included; infinity, not-a-number and values beyond the double range become
 // null; false when the cell is anything else.
 bool float_reading(std::string_view cell, CellValue& out);
-std::optional<Value> read_float(std::string_view cell);
 
-// One cell string to the JSON value it reads as, or the text itself as a string.
-Value parse_value_string(std::string_view text);
-
-// parse_value_string's decision: the JSON value the whole text reads as
-// (space allowed around it), or the text itself as a string. Texts that may
-// be a JSON string, array or object come back as Json, for the reader.
-void value_string_reading(std::string_view text, CellValue& out);
+// One cell string to the JSON value it reads as (space allowed around it),
+// or the text itself as a string. Texts that may be a JSON string, array or
+// object come back as Json, for the reader.
+void parse_value_string(std::string_view text, CellValue& out);
 
 // A cell by its field type: Int and Float cells by their reading, falling
-// back to value_string_reading like every other cell. Reference cells are
+// back to parse_value_string like every other cell. Reference cells are
 // read as plain JSON here: following the reference is the writer's job.
 inline void cell_reading(ast::TypeKind kind, std::string_view cell, CellValue& out) {
   if (kind == ast::TypeKind::Int && integer_reading(cell, out)) return;
   if (kind == ast::TypeKind::Float && float_reading(cell, out)) return;
-  value_string_reading(cell, out);
+  parse_value_string(cell, out);
 }
-
-Value convert_cell(ast::TypeKind kind, std::string_view cell);
-
-// Whether the value of a reference cell is a list of keys: an array, or a
-// string that itself reads as an array (a list written as a string literal,
-// as a row's first cell beginning with "[" is written), which then replaces
-// the value.
-bool read_as_key_list(Value& value);
 
 // Whether `text` is exactly what write_float writes for the double it reads
 // as: an optional "-", the integer digits without leading zeros, ".", at

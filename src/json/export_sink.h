@@ -31,8 +31,10 @@
 #include <string_view>
 
 #include "json/export_cells.h"
-#include "json_codec/reader.h"
-#include "json_codec/value.h"
+#include "json_codec/tape.h"
+#include "json_codec/tape_members.h"
+#include "json_codec/tape_reader.h"
+#include "json_codec/tape_text.h"
 
 namespace quorvil::json {
 
@@ -66,42 +68,60 @@ Number number_from_text(std::string_view text) {
   return value;
 }
 
-// A value tree, replayed. Recursion follows the tree's depth, which the JSON
-// reader bounds for every tree handed here.
+// A value of a tape, replayed: objects in key order with the last of
+// repeated keys, numbers by their written form. Recursion follows the
+// tape's depth, which the JSON reader bounds.
 template <DocumentSink Sink>
-void emit_value(Sink& sink, const Value& value) {
-  switch (value.kind()) {
-    case Kind::Null:
+void emit_tape(Sink& sink, const Tape& tape, std::uint32_t index, KeyScratch& scratch) {
+  switch (tape.kind(index)) {
+    case NodeKind::Null:
       sink.null();
       return;
-    case Kind::Bool:
-      sink.boolean(value.as_bool());
+    case NodeKind::True:
+      sink.boolean(true);
       return;
-    case Kind::UInt:
-      sink.uint_number(value.as_uint());
+    case NodeKind::False:
+      sink.boolean(false);
       return;
-    case Kind::Int:
-      sink.int_number(value.as_int());
+    case NodeKind::Int: {
+      const std::string_view text = tape.text(index);
+      if (text.front() == '-') {
+        sink.int_text(text);
+      } else {
+        sink.uint_text(text);
+      }
       return;
-    case Kind::Float:
-      sink.float_number(value.as_float());
+    }
+    case NodeKind::FloatText:
+      sink.float_text(tape.text(index));
       return;
-    case Kind::String:
-      sink.string(value.as_string());
+    case NodeKind::Float:
+      sink.float_number(tape.float_value(index));
       return;
-    case Kind::Array:
+    case NodeKind::String:
+      sink.string(tape.text(index));
+      return;
+    case NodeKind::Array: {
       sink.begin_array();
-      for (const Value& item : value.as_array()) emit_value(sink, item);
+      const std::uint32_t count = tape.count(index);
+      std::uint32_t element = index + 1;
+      for (std::uint32_t i = 0; i < count; ++i, element = tape.end(element)) emit_tape(sink, tape, element, scratch);
       sink.end_array();
       return;
-    case Kind::Object:
+    }
+    case NodeKind::Object: {
+      const std::size_t base = scratch.size();
+      const std::size_t count = sorted_members(tape, index, scratch);
       sink.begin_object();
-      for (const Member& member : value.as_object()) {
-        sink.key(std::string_view(member.key));
-        emit_value(sink, member.value);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t key = scratch[base + i];
+        sink.key(tape.text(key));
+        emit_tape(sink, tape, key + 1, scratch);
       }
       sink.end_object();
+      scratch.truncate(base);
       return;
+    }
   }
 }
 
@@ -143,10 +163,11 @@ void emit_cell(Sink& sink, const CellValue& cell) {
       break;
   }
   // A JSON string, array or object in a cell is rare next to plain cells;
-  // it is read into a small tree, written out and dropped.
-  auto read_back = read(cell.text, KeyOrder::Sorted);
-  if (read_back) {
-    emit_value(sink, read_back.value());
+  // it is read into a tape, written out and dropped.
+  Tape tape(cell.text);
+  if (read_tape(cell.text, tape)) {
+    KeyScratch scratch;
+    emit_tape(sink, tape, 0, scratch);
   } else {
     sink.string(cell.text);
   }

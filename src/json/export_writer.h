@@ -23,7 +23,6 @@
 #include "json/export_indexes.h"
 #include "json/export_resolve.h"
 #include "json/export_sink.h"
-#include "json_codec/reader.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::json::exporting {
@@ -170,7 +169,7 @@ class DocumentWriter {
         follow(slot.target, text, depth);
         return;
       case CellRule::Json:
-        value_string_reading(text, reading);
+        parse_value_string(text, reading);
         break;
     }
     emit_cell(sink_, reading);
@@ -181,23 +180,39 @@ class DocumentWriter {
   void follow(LabelId target, std::string_view text, std::uint32_t depth) {
     if (enter(target, text, depth)) return;
     CellValue reading;
-    value_string_reading(text, reading);
+    parse_value_string(text, reading);
     if (reading.form != CellForm::Json) {
       emit_cell(sink_, reading);
       return;
     }
-    auto value = read(reading.text, KeyOrder::Sorted);
-    if (!value) {
+    Tape value(reading.text);
+    if (!read_tape(reading.text, value)) {
       sink_.string(reading.text);  // not JSON after all: the text itself
       return;
     }
-    if (!read_as_key_list(value.value())) {
-      emit_value(sink_, value.value());
+    // A string that holds a JSON array (the literal form of a first cell)
+    // is a key list too.
+    Tape inner;
+    const Tape* list = &value;
+    if (value.is_string(0)) {
+      const std::string_view text = value.text(0);
+      CellValue quoted;
+      parse_value_string(text, quoted);
+      if (quoted.form == CellForm::Json) {
+        inner = Tape(quoted.text);
+        if (read_tape(quoted.text, inner) && inner.is_array(0)) list = &inner;
+      }
+    }
+    KeyScratch scratch;
+    if (!list->is_array(0)) {
+      emit_tape(sink_, value, 0, scratch);
       return;
     }
     sink_.begin_array();
-    for (const Value& element : value.value().as_array()) {
-      if (!enter_by_key(target, element, depth)) emit_value(sink_, element);
+    const std::uint32_t count = list->count(0);
+    std::uint32_t element = 1;
+    for (std::uint32_t i = 0; i < count; ++i, element = list->end(element)) {
+      if (!enter_by_key(target, *list, element, depth)) emit_tape(sink_, *list, element, scratch);
     }
     sink_.end_array();
   }
@@ -214,21 +229,10 @@ class DocumentWriter {
 
   // An element of a key list names a record by an integer's decimal text or
   // by a string's characters; anything else names none.
-  bool enter_by_key(LabelId target, const Value& element, std::uint32_t depth) {
-    switch (element.kind()) {
-      case Kind::String:
-        return enter(target, element.as_string(), depth);
-      case Kind::UInt:
-      case Kind::Int: {
-        char digits[24];
-        const auto written = element.kind() == Kind::UInt
-                                 ? std::to_chars(digits, digits + sizeof digits, element.as_uint())
-                                 : std::to_chars(digits, digits + sizeof digits, element.as_int());
-        return enter(target, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)), depth);
-      }
-      default:
-        return false;
-    }
+  bool enter_by_key(LabelId target, const Tape& list, std::uint32_t element, std::uint32_t depth) {
+    const NodeKind kind = list.kind(element);
+    if (kind != NodeKind::String && kind != NodeKind::Int) return false;
+    return enter(target, list.text(element), depth);
   }
 
   void result_object(const ast::ResultBlock& result) {

@@ -7,12 +7,18 @@
 #include <optional>
 #include <string>
 
+#include "export_test_support.h"
 #include "json/export.h"
 #include "json/export_cells.h"
 #include "json_codec/writer.h"
 
 namespace quorvil::json {
 namespace {
+
+using testing::convert_cell;
+using testing::parse_value_string;
+using testing::read_float;
+using testing::read_integer;
 
 // "" stands for "does not apply".
 std::string text_of(const std::optional<Value>& value) { return value ? to_text(*value) : ""; }

@@ -22,6 +22,9 @@
 namespace quorvil::json {
 namespace {
 
+using testing::convert_cell;
+using testing::parse_value_string;
+
 using exporting::kMaxRecordDepth;
 
 bool starts_with_at(const std::string& name) { return !name.empty() && name[0] == '@'; }

@@ -11,10 +11,37 @@
 
 #include "ast/message.h"
 #include "json/export.h"
+#include "json/export_cells.h"
+#include "json/export_tree.h"
 #include "json_codec/writer.h"
 #include "parser/parser.h"
 
 namespace quorvil::json::testing {
+
+// The readings as values, as the tree sink makes them.
+std::optional<Value> read_integer(std::string_view cell) {
+  CellValue reading;
+  if (!integer_reading(cell, reading)) return std::nullopt;
+  return to_value(reading);
+}
+
+std::optional<Value> read_float(std::string_view cell) {
+  CellValue reading;
+  if (!float_reading(cell, reading)) return std::nullopt;
+  return to_value(reading);
+}
+
+Value parse_value_string(std::string_view text) {
+  CellValue reading;
+  json::parse_value_string(text, reading);
+  return to_value(reading);
+}
+
+Value convert_cell(ast::TypeKind kind, std::string_view cell) {
+  CellValue reading;
+  cell_reading(kind, cell, reading);
+  return to_value(reading);
+}
 
 inline std::vector<ast::AgentMessage> parse_or_fail(std::string_view text) {
   auto parsed = parser::parse(text);

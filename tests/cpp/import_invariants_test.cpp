@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core/text.h"
+#include "export_test_support.h"
 #include "import_test_support.h"
 #include "json/export.h"
 #include "json/export_cells.h"
@@ -101,7 +102,7 @@ void expect_cells_read_back(const std::vector<ast::Record>& written, const std::
     for (std::size_t c = 0; c < written[r].size(); ++c) {
       const std::string& cell = written[r][c];
       const std::string& back = read[r][c];
-      const bool literal = json::parse_value_string(back) == json::Value(cell);
+      const bool literal = json::testing::parse_value_string(back) == json::Value(cell);
       if (cell.find_first_of("|\n\r") != std::string::npos) {
         EXPECT_TRUE(literal) << "written " << json::to_text(json::Value(cell)) << ", read " << back;
       } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "export_test_support.h"
 #include "json/export.h"
 #include "json/export_cells.h"
 #include "json_codec/writer.h"
@@ -291,7 +292,7 @@ TEST(SerializerRoundTrip, AnyCellReadsBackAsItselfOrAsALiteralOfIt) {
         ASSERT_EQ(read[r].size(), written[r].size()) << text;
         for (std::size_t c = 0; c < written[r].size(); ++c) {
           const std::string& cell = written[r][c];
-          EXPECT_TRUE(read[r][c] == cell || json::parse_value_string(read[r][c]) == json::Value(cell))
+          EXPECT_TRUE(read[r][c] == cell || json::testing::parse_value_string(read[r][c]) == json::Value(cell))
               << "written " << json::to_text(json::Value(cell)) << ", read " << read[r][c];
         }
       }
