@@ -15,21 +15,6 @@ namespace quorvil::ast {
 
 enum class TypeKind : std::uint8_t { Int, Str, Float, Any, Reference };
 
-// The word of a type in the notation; a reference is written "@" label "."
-// field instead, and has no word.
-constexpr std::string_view type_word(TypeKind kind) {
-  switch (kind) {
-    case TypeKind::Int:
-      return "int";
-    case TypeKind::Float:
-      return "float";
-    case TypeKind::Any:
-      return "any";
-    default:
-      return "str";
-  }
-}
-
 // The value type of a field or parameter. `label` and `field` are used only by
 // Reference; they stay empty for the other kinds.
 struct DslType {

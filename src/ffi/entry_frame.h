@@ -43,8 +43,9 @@ char* run_entry(const char* argument, Work&& work) noexcept {
 }
 
 // For work that writes its result into a ResultBuffer (sized first from the
-// argument), returning false on failure. The result must hold no NUL, as JSON
-// text written by the library never does: it is handed over unchecked.
+// argument), returning false on failure. The result is handed over
+// unchecked: it must hold no NUL, as JSON text written by the library never
+// does, and work whose text may hold one (notation from strings) fails on it.
 template <typename Size, typename Work>
 char* run_entry_into_buffer(const char* argument, Size&& size, Work&& work) noexcept {
   if (argument == nullptr) return nullptr;

@@ -14,7 +14,7 @@
 #include "json_codec/tape_members.h"
 #include "json_codec/tape_reader.h"
 #include "json_codec/tape_text.h"
-#include "serializer/cells.h"
+#include "serializer/notation.h"
 
 namespace quorvil::json {
 
@@ -47,7 +47,7 @@ void append_name(GrowingText& out, std::string_view name, NamePlace place) {
 // An output's type; a reference names the ID field of the label `name`.
 void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
   if (kind != ast::TypeKind::Reference) {
-    out.append(ast::type_word(kind));
+    out.append(serializer::type_word(kind));
     return;
   }
   out.push_back('@');

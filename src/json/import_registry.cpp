@@ -7,7 +7,7 @@
 #include <span>
 
 #include "json/import_names.h"
-#include "serializer/cells.h"
+#include "serializer/notation.h"
 
 namespace quorvil::json {
 
@@ -27,13 +27,13 @@ constexpr std::size_t kEmptyCellCost = 2;
 // field's name.
 std::size_t type_size(const ImportRegistry::Field& field) {
   if (field.kind == ast::TypeKind::Reference) return written_name_size(field.name, NamePlace::Label) + 4;
-  return ast::type_word(field.kind).size();
+  return serializer::type_word(field.kind).size();
 }
 
 char* put(char* out, std::string_view text) { return copy_bytes(out, text.data(), text.size()); }
 
 char* write_type(char* out, const ImportRegistry::Field& field) {
-  if (field.kind != ast::TypeKind::Reference) return put(out, ast::type_word(field.kind));
+  if (field.kind != ast::TypeKind::Reference) return put(out, serializer::type_word(field.kind));
   *out++ = '@';
   out = write_name(out, field.name, NamePlace::Label);
   return put(out, ".ID"sv);

@@ -20,7 +20,8 @@ PyObject* py_serialize(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     if (!bind(kSignature, args, nargs, kwnames, &input)) return nullptr;
     auto message = message_from_python(input);
     if (!message) return errors::value_error(message.error());
-    return new_str(serializer::to_dsl(message.value()));
+    const serializer::Plan plan = serializer::plan(message.value());
+    return new_str_written(plan.size, [&](char* out) { serializer::write(out, message.value(), plan); });
   });
 }
 

@@ -17,7 +17,7 @@ constexpr std::string_view kEscapedBar = "\\u007c"sv;
 namespace detail {
 
 bool ends_need_literal(std::string_view cell, bool first) noexcept {
-  if ((first && cell.front() == '[') || cell == "_") return true;
+  if ((first && cell.front() == '[') || (cell.size() == 1 && cell.front() == kEmptyCell)) return true;
   // Trimmed on reading: the white space would be lost.
   return text::leading_space_length(cell) != 0 || text::trailing_space_length(cell) != 0;
 }
@@ -51,7 +51,7 @@ char* write_literal(char* out, std::string_view text) noexcept {
 
 char* write_cell(char* out, std::string_view cell, bool first) noexcept {
   if (cell.empty()) {
-    *out++ = '_';
+    *out++ = kEmptyCell;
     return out;
   }
   if (needs_literal(cell, first)) return write_literal(out, cell);

@@ -20,6 +20,9 @@
 
 namespace quorvil::serializer {
 
+// How an empty cell is written, and read back.
+inline constexpr char kEmptyCell = '_';
+
 namespace detail {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "serializer/notation.h"
 
 #include "message_test_support.h"
 
@@ -103,6 +106,56 @@ TEST(ToDsl, AppendsToExistingText) {
   append_dsl(out, CallBlock{"f", {{"k", "v"}}});
   append_dsl(out, data(std::nullopt, {{"1"}}));
   EXPECT_EQ(out, "prefix\n[CALL]\n[f]\nk:v\n[DATA]\n1\n");
+}
+
+// The size pass and the write pass, the text appended as it is made, and
+// several messages in one allocation all give the same text: a literal cell
+// in one message must not change how the others are written.
+TEST(ToDsl, EveryWayOfWritingGivesTheSameText) {
+  std::vector<ListedMessage> listed;
+  std::string joined;
+  for (const Case& c : cases()) {
+    const Plan planned = plan(c.message);
+    ASSERT_EQ(planned.size, c.text.size()) << c.name;
+    std::string room(planned.size + 1, '#');
+    const char* end = write(room.data(), c.message, planned);
+    EXPECT_EQ(std::string_view(room.data(), static_cast<std::size_t>(end - room.data())), c.text) << c.name;
+    EXPECT_EQ(room.back(), '#') << c.name;
+
+    GrowingText grown;
+    Append out(grown);
+    block(out, c.message);
+    EXPECT_EQ(grown.view(), c.text) << c.name;
+
+    listed.push_back({c.message, listed.size() % 2 == 0});
+    joined += c.text;
+    if (listed.back().empty_line_after) joined += '\n';
+  }
+  EXPECT_EQ(to_dsl(listed), joined);
+}
+
+// A cell or value made in place (raw text appended, then closed) is written
+// as the same text given whole would be.
+TEST(Append, CellsMadeInPlaceFollowTheCellRule) {
+  const std::string_view texts[] = {"", "_", "__", "a|b", " x", "y\t", "[z", "a[", "line\nfeed", "cr\r",
+                                    "plain", "42", "\xC2\xA0nb", "q\"\\"};
+  for (const std::string_view text : texts) {
+    for (const bool first : {true, false}) {
+      GrowingText whole;
+      GrowingText in_place;
+      Append(whole).cell(text, first);
+      Append(in_place).cell([text](GrowingText& raw) { raw.append(text); }, first);
+      EXPECT_EQ(in_place.view(), whole.view()) << text << " first " << first;
+    }
+    GrowingText whole;
+    GrowingText in_place;
+    Append(whole).value(text);
+    Append(in_place).value([text](GrowingText& raw) { raw.append(text); });
+    EXPECT_EQ(in_place.view(), whole.view()) << text;
+  }
+  GrowingText id;
+  Append(id).plain_cell([](GrowingText&) {});
+  EXPECT_EQ(id.view(), "_");
 }
 
 TEST(Display, TypeForms) {
