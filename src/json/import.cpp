@@ -40,55 +40,24 @@ struct SortedObject {
   }
 };
 
-void append_name(GrowingText& out, std::string_view name, NamePlace place) {
-  out.commit(write_name(out.room(written_name_size(name, place)), name, place));
-}
-
-// An output's type; a reference names the ID field of the label `name`.
-void write_type(GrowingText& out, std::string_view name, ast::TypeKind kind) {
-  if (kind != ast::TypeKind::Reference) {
-    out.append(serializer::type_word(kind));
-    return;
-  }
-  out.push_back('@');
-  append_name(out, name, NamePlace::Label);
-  out.append(".ID"sv);
-}
-
 void write_id_text(GrowingText& out, std::int64_t id) { out.commit(write_id(out.room(24), id)); }
 
-// The text from `start` on, written as it stands, as a literal instead when
-// `literal` says the parser would misread it.
-template <class Literal>
-void rewrite_as_literal(GrowingText& out, std::size_t start, Literal literal) {
-  const std::string_view text = out.view(start, out.size() - start);
-  if (!literal(text)) return;
-  const std::string copy(text);
-  out.truncate(start);
-  out.commit(serializer::write_literal(out.room(serializer::literal_size(copy)), copy));
-}
-
-void import_call(GrowingText& out, const Tape& tape, std::uint32_t call) {
+void import_call(GrowingText& text, const Tape& tape, std::uint32_t call) {
   const SortedObject object(tape, call);
-  out.append("[CALL]\n["sv);
+  serializer::Append out(text);
   const std::uint32_t function = object.value("function");
-  out.append(function != 0 && tape.is_string(function) ? tape.text(function) : "Unknown"sv);
-  out.append("]\n"sv);
+  serializer::call_header(out, function != 0 && tape.is_string(function) ? tape.text(function) : "Unknown"sv);
   const std::uint32_t arguments = object.value("arguments");
   if (arguments != 0 && tape.is_object(arguments)) {
     KeyScratch keys;
     const std::size_t count = sorted_members(tape, arguments, keys);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint32_t key = keys[i];
-      text::append_argument_key(out, tape.text(key));
-      out.push_back(':');
-      const std::size_t start = out.size();
-      append_cell_text(out, tape, key + 1, keys);
-      rewrite_as_literal(out, start, text::has_line_break);
-      out.push_back('\n');
+      serializer::argument(out, serializer::ArgumentKey{tape.text(key)},
+                           [&](GrowingText& raw) { append_cell_text(raw, tape, key + 1, keys); });
     }
   }
-  out.push_back('\n');
+  serializer::line_end(out);
 }
 
 struct ResultColumn {
@@ -98,7 +67,7 @@ struct ResultColumn {
 
 // One result row: a cell per output column, its member found by name in
 // the element. Returns what the row takes as text.
-std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t element,
+std::size_t import_result_row(serializer::Append& out, const Tape& tape, std::uint32_t element,
                               std::vector<ResultColumn>& columns, const ArrayFields& outputs, ElementShape& shape,
                               ImportRegistry& registry) {
   const ScratchMark mark(registry);
@@ -109,53 +78,57 @@ std::size_t import_result_row(GrowingText& out, const Tape& tape, std::uint32_t 
   shape.match(tape, {keys.data() + mark.keys(), count}, {}, outputs);
   std::size_t cost = 0;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) out.push_back('|');
+    if (i > 0) serializer::separator(out);
     const std::size_t start = out.size();
     ResultColumn& column = columns[i];
     const std::uint32_t ordinal = shape.field_ordinal(i);
-    if (ordinal != ElementShape::kNone) {
-      const std::uint32_t value = keys[mark.keys() + ordinal] + 1;
-      if (tape.is_object(value)) {
-        if (column.label == nullptr) column.label = &registry.at(column.name);
-        write_id_text(out, extract_nested_record(registry, *column.label, tape, value, nullptr, 1));
-      } else if (tape.is_object_array(value)) {
-        if (column.label == nullptr) column.label = &registry.at(column.name);
+    const std::uint32_t value = ordinal != ElementShape::kNone ? keys[mark.keys() + ordinal] + 1 : 0;
+    if (value != 0 && (tape.is_object(value) || tape.is_object_array(value))) {
+      if (column.label == nullptr) column.label = &registry.at(column.name);
+      // The ID of the record, or of the first record of the array.
+      out.plain_cell([&](GrowingText& raw) {
+        if (tape.is_object(value)) {
+          write_id_text(raw, extract_nested_record(registry, *column.label, tape, value, nullptr, 1));
+          return;
+        }
         bool first = true;
         const std::uint32_t items = tape.count(value);
         std::uint32_t item = value + 1;
         for (std::uint32_t k = 0; k < items; ++k, item = tape.end(item)) {
           if (!tape.is_object(item)) continue;
           const std::int64_t id = extract_nested_record(registry, *column.label, tape, item, nullptr, 1);
-          if (first) write_id_text(out, id);
+          if (first) write_id_text(raw, id);
           first = false;
         }
-      } else {
-        append_cell_text(out, tape, value, keys);
-        rewrite_as_literal(out, start, [i](std::string_view cell) { return serializer::needs_literal(cell, i == 0); });
-      }
+      });
+    } else if (value != 0) {
+      out.cell([&](GrowingText& raw) { append_cell_text(raw, tape, value, keys); }, i == 0);
+    } else {
+      serializer::empty_cell(out);
     }
-    if (out.size() == start) out.push_back('_');
     cost += out.size() - start + 1;
   }
-  out.push_back('\n');
+  serializer::line_end(out);
   return cost;
 }
 
 // The output columns and the rows of a result's data (an array with at
 // least one element). The columns are collected over the object elements;
 // an element that is no object gives a record without cells.
-void import_result_data(GrowingText& out, const Tape& tape, std::uint32_t data, ImportRegistry& registry) {
+void import_result_data(serializer::Append& out, const Tape& tape, std::uint32_t data, ImportRegistry& registry) {
   const ArrayFields outputs(tape, data, false, registry.keys());
   std::vector<ResultColumn> columns;
   columns.reserve(outputs.fields().size());
-  for (const CollectedField& field : outputs.fields()) {
-    if (!columns.empty()) out.push_back('|');
-    append_name(out, field.name, columns.empty() ? NamePlace::FirstOutput : NamePlace::Field);
-    out.push_back(':');
-    write_type(out, field.name, field.kind);
-    columns.push_back({field.name});
-  }
-  out.append("]\n"sv);
+  for (const CollectedField& field : outputs.fields()) columns.push_back({field.name});
+  serializer::joined(out, columns.size(), [&outputs](serializer::Append& o, std::size_t i) {
+    const CollectedField& field = outputs.fields()[i];
+    const WrittenName name{field.name, i == 0 ? NamePlace::FirstOutput : NamePlace::Field};
+    // A reference names the ID field of the label made from the name.
+    serializer::typed_name(o, name, [&field](serializer::Append& to) {
+      serializer::type(to, field.kind, WrittenName{field.name, NamePlace::Label}, "ID"sv);
+    });
+  });
+  serializer::list_close(out);
   // Every row takes at least an empty cell per column: data too wide for
   // the budget stops before its rows are written.
   if (!registry.affordable(ImportRegistry::least_rows_cost(outputs.objects(), columns.size()))) return;
@@ -168,32 +141,30 @@ void import_result_data(GrowingText& out, const Tape& tape, std::uint32_t data, 
       const std::size_t row = import_result_row(out, tape, item, columns, outputs, shape, registry);
       if (!registry.charge(row) || !registry.hold(row)) return;
     } else {
-      out.push_back('\n');
+      serializer::line_end(out);
     }
   }
 }
 
-void import_result(GrowingText& out, const Tape& tape, std::uint32_t result, ImportRegistry& registry) {
+void import_result(GrowingText& text, const Tape& tape, std::uint32_t result, ImportRegistry& registry) {
   const SortedObject object(tape, result);
   const std::uint32_t status = object.value("status");
   const bool error = status != 0 && tape.is_string(status) && ast::status_from_text(tape.text(status)) == ast::ResultStatus::Error;
   const std::uint32_t message = object.value("error");
   const std::uint32_t data = object.value("data");
 
-  out.append("[RESULT]\n["sv);
+  serializer::Append out(text);
+  serializer::result_open(out);
   if (data != 0 && tape.is_array(data) && tape.count(data) != 0) {
     import_result_data(out, tape, data, registry);
   } else {
-    out.append("]\n"sv);
+    serializer::list_close(out);
   }
-  out.append("[STATUS:str]\n"sv);
-  out.append(error ? "ERROR\n"sv : "SUCCESS\n"sv);
-  out.append("[ERROR:str]\n"sv);
-  if (message != 0 && tape.is_string(message)) {
-    text::append_one_line(out, tape.text(message));
-    out.push_back('\n');
-  }
-  out.push_back('\n');
+  std::string_view error_text;
+  if (message != 0 && tape.is_string(message)) error_text = tape.text(message);
+  serializer::result_status(out, error ? ast::ResultStatus::Error : ast::ResultStatus::Success,
+                            message != 0 && tape.is_string(message) ? &error_text : nullptr);
+  serializer::line_end(out);
 }
 
 // Arrays of objects inside one top-level object become groups keyed by the

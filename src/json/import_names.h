@@ -26,4 +26,13 @@ std::size_t written_name_size(std::string_view name, NamePlace place);
 // written_name_size bytes); returns the end.
 char* write_name(char* out, std::string_view name, NamePlace place);
 
+// A name as written at its place, as a piece for the writers of
+// serializer/notation.h.
+struct WrittenName {
+  std::string_view name;
+  NamePlace place;
+  std::size_t size() const { return written_name_size(name, place); }
+  char* write(char* out) const { return write_name(out, name, place); }
+};
+
 }  // namespace quorvil::json

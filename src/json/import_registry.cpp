@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <new>
 #include <span>
 
@@ -23,38 +22,28 @@ std::size_t field_cost(const FieldSpec& field) {
 // An empty cell is written "_", followed by a separator or line end.
 constexpr std::size_t kEmptyCellCost = 2;
 
-// A field's type; a reference names the ID field of the label of the
-// field's name.
-std::size_t type_size(const ImportRegistry::Field& field) {
-  if (field.kind == ast::TypeKind::Reference) return written_name_size(field.name, NamePlace::Label) + 4;
-  return serializer::type_word(field.kind).size();
-}
-
-char* put(char* out, std::string_view text) { return copy_bytes(out, text.data(), text.size()); }
-
-char* write_type(char* out, const ImportRegistry::Field& field) {
-  if (field.kind != ast::TypeKind::Reference) return put(out, serializer::type_word(field.kind));
-  *out++ = '@';
-  out = write_name(out, field.name, NamePlace::Label);
-  return put(out, ".ID"sv);
-}
+// A record ID as a piece of text.
+struct IdText {
+  std::int64_t id;
+  std::size_t size() const {
+    char buf[24];
+    return static_cast<std::size_t>(write_id(buf, id) - buf);
+  }
+  char* write(char* out) const { return write_id(out, id); }
+};
 
 // The rows' text from `from` to `to`, with the corrected reference cells in
 // that stretch written anew.
-char* copy_patched(char* out, const GrowingText& text, std::size_t from, std::size_t to,
-                   std::span<const ImportRegistry::Patch> patches, std::size_t& next) {
+template <class Out>
+void put_patched(Out& out, const GrowingText& text, std::size_t from, std::size_t to,
+                 std::span<const ImportRegistry::Patch> patches, std::size_t& next) {
   while (next < patches.size() && patches[next].offset < to) {
     const ImportRegistry::Patch& patch = patches[next++];
-    out = put(out, text.view(from, patch.offset - from));
-    out = write_id(out, patch.id);
+    out.append(text.view(from, patch.offset - from));
+    out.append(IdText{patch.id});
     from = patch.offset + patch.length;
   }
-  return put(out, text.view(from, to - from));
-}
-
-std::size_t id_size(std::int64_t id) {
-  char buf[24];
-  return static_cast<std::size_t>(write_id(buf, id) - buf);
+  out.append(text.view(from, to - from));
 }
 
 }  // namespace
@@ -106,12 +95,13 @@ std::string_view ImportRegistry::NameStore::keep(std::string_view text) {
 }
 
 std::string_view ImportRegistry::NameStore::keep_link(std::string_view name) {
-  const std::size_t size = name.size() + 4;
-  char* at = room(size);
-  at[0] = '@';
-  copy_bytes(at + 1, name.data(), name.size());
-  std::memcpy(at + 1 + name.size(), ".ID", 3);
-  return {at, size};
+  auto link = [name](auto& out) { serializer::reference(out, name, "ID"sv); };
+  serializer::Count size;
+  link(size);
+  char* at = room(size.size());
+  serializer::Write out(at, true);
+  link(out);
+  return {at, size.size()};
 }
 
 ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
@@ -236,21 +226,19 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   // The cell under the first field opens the row's line.
   const std::size_t opening =
       where == nullptr ? 0 : static_cast<std::size_t>(std::find(where, where + count, 0u) - where);
-  std::size_t text_bytes = 0;  // as written: a cell the parser would misread is a literal
-  std::size_t raw_bytes = 0;
-  std::size_t empty = 0;
+  // The cells as written: one the parser would misread is a literal.
+  serializer::Count size;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view cell = cells.cell(first + i);
-    raw_bytes += cell.size();
-    if (cell.empty()) {
-      ++empty;
+    if (cells.plain(first + i)) {
+      size.plain_cell(cell);
     } else {
-      text_bytes += cells.plain(first + i) ? cell.size() : serializer::cell_size(cell, i == opening);
+      size.cell(cell, i == opening);
     }
   }
   const std::size_t width = label.fields.size();
   // The row's text is written, and held until the end.
-  const std::size_t cost = row_cost(count, text_bytes, empty, width);
+  const std::size_t cost = row_cost(count, size.size(), width);
   charge(cost);
   hold(cost + kRowBytes);
   hold_scratch();
@@ -262,25 +250,17 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   const std::size_t written = where != nullptr ? width : count;
   GrowingText& text = rows_text_;
   const std::size_t start = text.size();
-  char* out = text.room(text_bytes + 2 * written + 1);
+  char* const at = text.room(size.size() + 2 * written + 1);
   char* const base = text.data();
-  // A literal is longer than its text: when the sizes agree, every cell is
-  // copied as it is.
-  const bool as_is = text_bytes == raw_bytes;
+  // When no cell is a literal, every cell is copied as it is.
+  serializer::Write out(at, size.cells_as_is());
   auto write_cell = [&](std::size_t i) {
-    const std::string_view cell = cells.cell(first + i);
-    if (offsets != nullptr) offsets[i] = static_cast<std::size_t>(out - base);
-    if (cell.empty()) {
-      *out++ = '_';
-    } else if (as_is) {
-      out = put(out, cell);
-    } else {
-      out = serializer::write_cell(out, cell, i == opening);
-    }
+    if (offsets != nullptr) offsets[i] = static_cast<std::size_t>(out.end() - base);
+    out.cell(cells.cell(first + i), i == opening);
   };
   if (where == nullptr) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) *out++ = '|';
+      if (i > 0) serializer::separator(out);
       write_cell(i);
     }
   } else {
@@ -291,9 +271,9 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
     std::fill(by_field, by_field + width, kNone);
     for (std::size_t i = 0; i < count; ++i) by_field[where[i]] = static_cast<std::uint32_t>(i);
     for (std::size_t f = 0; f < width; ++f) {
-      if (f > 0) *out++ = '|';
+      if (f > 0) serializer::separator(out);
       if (by_field[f] == kNone) {
-        *out++ = '_';
+        serializer::empty_cell(out);
       } else {
         write_cell(by_field[f]);
       }
@@ -304,7 +284,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   if (rows_.size() >= kNoRow) throw std::bad_alloc();
   const auto row = static_cast<std::uint32_t>(rows_.size());
   const auto cells_written = static_cast<std::uint32_t>(written);
-  rows_.push_back({start, static_cast<std::size_t>(out - base), cells_written, kNoRow});
+  rows_.push_back({start, static_cast<std::size_t>(out.end() - base), cells_written, kNoRow});
   if (label.row_count == 0) {
     label.first_row = row;
   } else {
@@ -313,87 +293,75 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   label.last_row = row;
   ++label.row_count;
   label.fewest_cells = std::min(label.fewest_cells, cells_written);
-  *out++ = '\n';
-  label.text_bytes += static_cast<std::size_t>(out - base) - start;
-  text.commit(out);
+  serializer::line_end(out);
+  label.text_bytes += static_cast<std::size_t>(out.end() - base) - start;
+  text.commit(out.end());
 }
 
-std::size_t ImportRegistry::schema_size(const Label& label) const {
-  std::size_t n = "[SCHEMA:]\n\n\n"sv.size() + label.name.size();
-  if (!label.fields.empty()) n += label.fields.size() - 1;
-  for (const Field& field : label.fields) n += field.name.size() + 1 + type_size(field);
-  return n;
+template <class Out>
+void ImportRegistry::label_text(Out& out, Label& label) const {
+  serializer::schema_header(out, label.name);
+  // A reference names the ID field of the label made from the field's name.
+  serializer::joined(out, label.fields.size(), [&label](Out& o, std::size_t i) {
+    const Field& field = label.fields[i];
+    serializer::typed_name(o, field.name, [&field](Out& to) {
+      serializer::type(to, field.kind, WrittenName{field.name, NamePlace::Label}, "ID"sv);
+    });
+  });
+  serializer::line_end(out);
+  serializer::line_end(out);
+  if (label.row_count == 0) return;
+
+  serializer::data_header(out);
+  const std::size_t width = label.fields.size();
+  std::span<Patch> patches;
+  if (label.extra) patches = label.extra->patches;
+  if (label.fewest_cells >= width && patches.empty()) {
+    // Rows that follow each other in the text are copied in one piece (all
+    // of them, when the label's rows were added without others between).
+    std::size_t from = rows_[label.first_row].start;
+    std::size_t to = from;
+    for (std::uint32_t r = label.first_row; r != kNoRow; r = rows_[r].next) {
+      const Row& row = rows_[r];
+      if (row.start != to) {
+        out.append(rows_text_.view(from, to - from));
+        from = row.start;
+      }
+      to = row.end + 1;
+    }
+    out.append(rows_text_.view(from, to - from));
+  } else {
+    std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
+    std::size_t next_patch = 0;
+    for (std::uint32_t r = label.first_row; r != kNoRow; r = rows_[r].next) {
+      const Row& row = rows_[r];
+      put_patched(out, rows_text_, row.start, row.end, patches, next_patch);
+      // The fields added to the schema after the row was written.
+      for (std::size_t i = row.cells; i < width; ++i) {
+        serializer::separator(out);
+        serializer::empty_cell(out);
+      }
+      serializer::line_end(out);
+    }
+  }
+  serializer::line_end(out);
 }
 
 std::size_t ImportRegistry::text_size() const {
-  std::size_t n = 0;
-  for (const Label* label : order_) {
-    n += schema_size(*label);
-    if (label->row_count == 0) continue;
-    n += "[DATA]\n\n"sv.size() + label->text_bytes;
-    const std::size_t width = label->fields.size();
-    if (label->fewest_cells < width) {
-      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) n += (width - rows_[r].cells) * 2;
-    }
-    if (label->extra) {
-      for (const Patch& patch : label->extra->patches) n += id_size(patch.id) - patch.length;
-    }
-  }
-  return n;
+  serializer::Count count;
+  for (Label* label : order_) label_text(count, *label);
+  return count.size();
 }
 
 char* ImportRegistry::write_text(char* out) {
+  serializer::Write to(out, true);
   for (Label* label : order_) {
-    out = put(out, "[SCHEMA:"sv);
-    out = put(out, label->name);
-    out = put(out, "]\n"sv);
-    bool first = true;
-    for (const Field& field : label->fields) {
-      if (!first) *out++ = '|';
-      first = false;
-      out = put(out, field.name);
-      *out++ = ':';
-      out = write_type(out, field);
-    }
-    out = put(out, "\n\n"sv);
-    if (label->row_count == 0) continue;
-
-    out = put(out, "[DATA]\n"sv);
-    const std::size_t width = label->fields.size();
-    std::span<Patch> patches;
-    if (label->extra) patches = label->extra->patches;
-    if (label->fewest_cells >= width && patches.empty()) {
-      // Rows that follow each other in the text are copied in one piece
-      // (all of them, when the label's rows were added without others
-      // between).
-      std::size_t from = rows_[label->first_row].start;
-      std::size_t to = from;
-      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) {
-        const Row& row = rows_[r];
-        if (row.start != to) {
-          out = put(out, rows_text_.view(from, to - from));
-          from = row.start;
-        }
-        to = row.end + 1;
-      }
-      out = put(out, rows_text_.view(from, to - from));
-    } else {
-      std::sort(patches.begin(), patches.end(),
-                [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
-      std::size_t next_patch = 0;
-      for (std::uint32_t r = label->first_row; r != kNoRow; r = rows_[r].next) {
-        const Row& row = rows_[r];
-        out = copy_patched(out, rows_text_, row.start, row.end, patches, next_patch);
-        for (std::size_t i = row.cells; i < width; ++i) out = put(out, "|_"sv);
-        *out++ = '\n';
-      }
-    }
-    *out++ = '\n';
+    label_text(to, *label);
     label->extra.reset();
   }
   rows_text_.release();
   rows_.release();
-  return out;
+  return to.end();
 }
 
 }  // namespace quorvil::json

@@ -314,12 +314,11 @@ class ImportRegistry {
     exhausted_ = true;
     return false;
   }
-  // What a row of `width` fields takes as text when `count` cells of
-  // `text_bytes` bytes in all, `empty` of them empty, are given: every cell
-  // its bytes (an empty one is written "_") and one separator or line end.
-  static std::size_t row_cost(std::size_t count, std::size_t text_bytes, std::size_t empty,
-                              std::size_t width) {
-    return (width > count ? (width - count) * 2 : 0) + text_bytes + empty + count;
+  // What a row of `width` fields takes as text when `count` cells taking
+  // `cell_bytes` bytes as written are given: those, one separator or line
+  // end per cell, and an empty cell with its separator per missing field.
+  static std::size_t row_cost(std::size_t count, std::size_t cell_bytes, std::size_t width) {
+    return (width > count ? (width - count) * 2 : 0) + cell_bytes + count;
   }
   // The least that `rows` rows of `width` fields take as text, every cell
   // an empty one; the most a size_t holds when that is more.
@@ -374,7 +373,10 @@ class ImportRegistry {
   void index_fields(Label& label);
   std::uint32_t append_field(Label& label, const FieldSpec& field);
   void settle_kinds_of(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where);
-  std::size_t schema_size(const Label& label) const;
+  // Both passes over a label's text, counting and writing
+  // (serializer/notation.h); the first puts its patches in text order.
+  template <class Out>
+  void label_text(Out& out, Label& label) const;
 
   Label& entry(std::string_view name);
 
