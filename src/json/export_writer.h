@@ -23,6 +23,7 @@
 #include "json/export_indexes.h"
 #include "json/export_resolve.h"
 #include "json/export_sink.h"
+#include "serializer/notation.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::json::exporting {
@@ -261,7 +262,7 @@ class DocumentWriter {
       sink_.null();
     }
     sink_.key("status");
-    sink_.string(result.status == ast::ResultStatus::Success ? "SUCCESS" : "ERROR");
+    sink_.string(serializer::status_word(result.status));
     sink_.end_object();
   }
 

@@ -13,7 +13,7 @@
 #include "lib/py_utf8.h"
 #include "lib/result_layout.h"
 #include "parser/parser.h"
-#include "serializer/serializer.h"
+#include "serializer/notation.h"
 
 namespace quorvil::py {
 
@@ -61,10 +61,10 @@ bool read_stored_text(PyObject* func, StoredText& stored_text) {
 
 // The text of every label's schema and data, in the order labels first
 // received a row, then the result block.
-bool serialize(PyObject* func, PyObject* value, std::optional<std::string> status,
-               std::optional<std::string> error, std::string& text) {
+PyObject* serialize(PyObject* func, PyObject* value, const std::optional<std::string>& status,
+                    const std::optional<std::string>& error) {
   StoredText stored;
-  if (!read_stored_text(func, stored)) return false;
+  if (!read_stored_text(func, stored)) return nullptr;
   // A value with no column to go into gets one: "result", of type any. None
   // and the empty list fill no cell, so they keep the outputs as stored.
   const bool no_cell = value == Py_None || (PyList_Check(value) && PyList_GET_SIZE(value) == 0);
@@ -73,22 +73,27 @@ bool serialize(PyObject* func, PyObject* value, std::optional<std::string> statu
   }
   ResultLayout layout(stored.schemas);
   Columns columns = columns_of(stored.outputs);
-  ast::ResultBlock result;
-  if (!top_rows(value, columns, layout, result.records)) return false;
+  std::vector<ast::Record> records;
+  if (!top_rows(value, columns, layout, records)) return nullptr;
 
-  // Each label's schema and its data, then an empty line; the result last.
-  std::vector<serializer::ListedMessage> messages;
-  for (LabelRows* rows : layout.labels_in_order()) {
-    messages.push_back({*rows->schema, false});
-    messages.push_back({ast::DataBlock{rows->schema->label, std::move(rows->rows)}, true});
-  }
-  result.output_schema = std::move(stored.outputs);
   // No status at all is a success too.
-  result.status = status ? ast::status_from_text(*status) : ast::ResultStatus::Success;
-  result.error_message = std::move(error);
-  messages.push_back({std::move(result), false});
-  text = serializer::to_dsl(messages);
-  return true;
+  const ast::ResultStatus result_status = status ? ast::status_from_text(*status) : ast::ResultStatus::Success;
+  // Each label's schema and its data, then an empty line; the result last.
+  auto blocks = [&](auto& out) {
+    for (const LabelRows* rows : layout.labels_in_order()) {
+      serializer::block(out, *rows->schema);
+      serializer::data_block(out, rows->rows);
+      serializer::line_end(out);
+    }
+    serializer::result_block(out, stored.outputs, records, result_status, error);
+  };
+  // Counted, then written into the str.
+  serializer::Count count;
+  blocks(count);
+  return new_str_written(count.size(), [&](char* at) {
+    serializer::Write out(at, count.cells_as_is());
+    blocks(out);
+  });
 }
 
 }  // namespace
@@ -103,9 +108,7 @@ PyObject* py_serialize_result(PyObject*, PyObject* const* args, Py_ssize_t nargs
     if (!optional_text(bound[2], "status", status) || !optional_text(bound[3], "error", error)) {
       return nullptr;
     }
-    std::string text;
-    if (!serialize(bound[0], bound[1], std::move(status), std::move(error), text)) return nullptr;
-    return new_str(text);
+    return serialize(bound[0], bound[1], status, error);
   });
 }
 
