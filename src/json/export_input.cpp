@@ -9,23 +9,6 @@
 
 namespace quorvil::json::exporting {
 
-std::string_view NameStore::keep(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > left_) {
-    // Blocks grow with the names kept, so their number stays small.
-    const std::size_t size = std::max(text.size(), next_block_);
-    blocks_.push_back(std::make_unique<char[]>(size));
-    at_ = blocks_.back().get();
-    left_ = size;
-    next_block_ = std::min<std::size_t>(2 * next_block_, std::size_t{1} << 20);
-  }
-  std::memcpy(at_, text.data(), text.size());
-  const std::string_view kept(at_, text.size());
-  at_ += text.size();
-  left_ -= text.size();
-  return kept;
-}
-
 LabelId ExportInput::intern(std::string_view name) {
   const std::uint32_t number = label_ids_.insert(name);
   if (number == labels.size()) labels.push_back(InputLabel{name});

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ast/message.h"
+#include "core/name_store.h"
 #include "json/cell_table.h"
 #include "parser/parser.h"
 #include "parser/record_reader.h"
@@ -89,20 +90,6 @@ struct InputLabel {
   std::uint64_t cell_bytes = 0;              // of all its records, for the work budget
 
   static constexpr std::uint32_t kNoRun = static_cast<std::uint32_t>(-1);
-};
-
-// Copies of the names a collector keeps (labels, field names, reference
-// targets) once the blocks they came in are dropped: blocks of text that
-// never move, so views of them stay valid.
-class NameStore {
- public:
-  std::string_view keep(std::string_view text);
-
- private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* at_ = nullptr;
-  std::size_t left_ = 0;
-  std::size_t next_block_ = 1024;
 };
 
 class ExportInput {

@@ -69,39 +69,18 @@ std::string_view ImportRegistry::field_name(std::string_view key) {
   return it->second;
 }
 
-char* ImportRegistry::NameStore::room(std::size_t size) {
-  constexpr std::size_t kBlock = 4096;
-  if (size > left_) {
-    // A long text gets a block of its own; the current block stays open.
-    if (size > kBlock / 4) {
-      blocks_.push_back(std::make_unique<char[]>(size));
-      return blocks_.back().get();
-    }
-    blocks_.push_back(std::make_unique<char[]>(kBlock));
-    next_ = blocks_.back().get();
-    left_ = kBlock;
-  }
-  char* at = next_;
-  next_ += size;
-  left_ -= size;
-  return at;
-}
-
-std::string_view ImportRegistry::NameStore::keep(std::string_view text) {
-  if (text.empty()) return {};
-  char* at = room(text.size());
-  copy_bytes(at, text.data(), text.size());
-  return {at, text.size()};
-}
-
-std::string_view ImportRegistry::NameStore::keep_link(std::string_view name) {
-  auto link = [name](auto& out) { serializer::reference(out, name, "ID"sv); };
+std::string_view ImportRegistry::link_field(Label& label) {
+  LabelExtra& extra = more(label);
+  if (!extra.link_field.empty()) return extra.link_field;
+  auto link = [&label](auto& out) { serializer::reference(out, label.name, "ID"sv); };
   serializer::Count size;
   link(size);
-  char* at = room(size.size());
+  hold(size.size());
+  char* at = names_.room(size.size());
   serializer::Write out(at, true);
   link(out);
-  return {at, size.size()};
+  extra.link_field = {at, size.size()};
+  return extra.link_field;
 }
 
 ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {

@@ -31,6 +31,7 @@
 
 #include "ast/message.h"
 #include "core/growing.h"
+#include "core/name_store.h"
 #include "core/keyed_hash.h"
 
 namespace quorvil::json {
@@ -222,14 +223,9 @@ class ImportRegistry {
   // written form, kept for the registry's life.
   std::string_view field_name(std::string_view key);
 
-  std::string_view link_field(Label& label) {
-    LabelExtra& extra = more(label);
-    if (extra.link_field.empty()) {
-      hold(label.name.size() + 4);
-      extra.link_field = names_.keep_link(label.name);
-    }
-    return extra.link_field;
-  }
+  // "@" name ".ID": the field by which records of other labels link to
+  // records of `label`; made on first use.
+  std::string_view link_field(Label& label);
 
   // Where the cells of a record carrying `fields` go in the label's schema.
   // The first call registers the schema from `fields`; later calls append the
@@ -379,20 +375,6 @@ class ImportRegistry {
   void label_text(Out& out, Label& label) const;
 
   Label& entry(std::string_view name);
-
-  // Texts kept for the registry's life in blocks that never move.
-  class NameStore {
-   public:
-    std::string_view keep(std::string_view text);
-    // "@" name ".ID"
-    std::string_view keep_link(std::string_view name);
-
-   private:
-    char* room(std::size_t size);
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* next_ = nullptr;
-    std::size_t left_ = 0;
-  };
 
   // The labels, in blocks that never move, found by name through an open
   // table (linear probing under the keyed hash). A slot holds the label's
