@@ -1,10 +1,16 @@
 #pragma once
-// A value or one error. The core reports every failure this way; only the two
-// faces (Python module, C ABI) turn errors into exceptions or null results.
+// A value or one error. The core reports every failure this way, the error
+// being an Error (core/error.h); only the two faces (Python module, C ABI)
+// turn errors into exceptions or null results. A call that gives nothing
+// returns Result<void, E>: `return {};` on success, so that `!result` means
+// failure for every call.
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "core/error.h"
 
 namespace quorvil {
 
@@ -38,6 +44,24 @@ class [[nodiscard]] Result {
 
  private:
   std::variant<T, E> state_;
+};
+
+template <typename E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  Result() = default;
+  template <typename F>
+  Result(Failure<F> failure) : error_(std::move(failure.error)) {}
+
+  bool ok() const { return !error_.has_value(); }
+  explicit operator bool() const { return ok(); }
+
+  E& error() & { return *error_; }
+  const E& error() const& { return *error_; }
+  E&& error() && { return *std::move(error_); }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace quorvil
