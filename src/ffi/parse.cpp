@@ -90,7 +90,7 @@ extern "C" QUORVIL_API char* quorvil_parse(const char* text) {
       text, [](std::string_view input) { return input.size() + input.size() / 2 + 2; },
       [](std::string_view input, quorvil::ffi::ResultBuffer& out) {
         StructuredFormWriter writer(out);
-        if (quorvil::parser::parse_into(input, writer)) return false;
+        if (!quorvil::parser::parse_into(input, writer)) return false;
         writer.finish();
         return true;
       });

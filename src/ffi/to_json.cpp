@@ -12,6 +12,6 @@ extern "C" QUORVIL_API char* quorvil_to_json(const char* text) {
       text, [](std::string_view) { return std::size_t{4096}; },
       [](std::string_view input, quorvil::ffi::ResultBuffer& out) {
         // The JSON text escapes every control character, so it holds no NUL.
-        return !quorvil::json::notation_to_json_text(input, out);
+        return quorvil::json::notation_to_json_text(input, out).ok();
       });
 }

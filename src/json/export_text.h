@@ -191,16 +191,16 @@ class StringOut {
 // Parses a text in the notation and appends the JSON text of its document to
 // `out`; the parse error otherwise (`out` then holds an unknown part).
 template <typename Out>
-std::optional<parser::ParseError> notation_to_json_text(std::string_view text, Out& out) {
+Result<void, Error> notation_to_json_text(std::string_view text, Out& out) {
   exporting::ExportCollector collector(text);
-  if (auto error = parser::parse_into(text, collector)) return error;
+  if (auto parsed = parser::parse_into(text, collector); !parsed) return parsed;
   const exporting::ExportIndexes indexes(collector.finish());
   JsonTextSink<Out> sink(out);
   exporting::DocumentWriter<JsonTextSink<Out>> writer(indexes, sink);
   // Room made once, close to the final size, rather than doubled on the way.
   out.reserve(writer.text_estimate());
   writer.write();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quorvil::json

@@ -34,6 +34,8 @@ std::nullptr_t value_error(std::string_view text) {
   return nullptr;
 }
 
+std::nullptr_t value_error(const Error& error) { return value_error(error.text); }
+
 std::nullptr_t pending_as_value_error() { return value_error(take_pending()); }
 
 std::nullptr_t wrong_kind(PyObject* object, const char* kind, const char* argument) {

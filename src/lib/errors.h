@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
+
 namespace quorvil::py::errors {
 
 // The qualified name of the object's type as UTF-8, or "unknown" when it
@@ -22,6 +24,9 @@ std::string take_pending();
 
 // ValueError with a UTF-8 text (invalid bytes are replaced, never refused).
 std::nullptr_t value_error(std::string_view text);
+// ValueError with the error's text: how the module reports every error of
+// the core.
+std::nullptr_t value_error(const Error& error);
 
 // The pending exception, whatever it is, becomes ValueError "TypeName: text".
 std::nullptr_t pending_as_value_error();

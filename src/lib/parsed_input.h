@@ -31,8 +31,8 @@ inline bool input_text(const char* function, PyObject* const* args, Py_ssize_t n
 // Parses the text into `sink`; false with ValueError holding the parse
 // error's text.
 inline bool parse_text_into(std::string_view text, parser::BlockSink& sink) {
-  if (auto error = parser::parse_into(text, sink)) {
-    errors::value_error(error->display());
+  if (auto parsed = parser::parse_into(text, sink); !parsed) {
+    errors::value_error(parsed.error());
     return false;
   }
   return true;
@@ -46,7 +46,7 @@ inline std::optional<parser::Messages> parsed_input(const char* function, PyObje
   if (!input_text(function, args, nargs, kwnames, text)) return std::nullopt;
   auto parsed = parser::parse(text);
   if (!parsed) {
-    errors::value_error(parsed.error().display());
+    errors::value_error(parsed.error());
     return std::nullopt;
   }
   return std::move(parsed).value();

@@ -44,7 +44,7 @@ bool read_stored_text(PyObject* func, StoredText& stored_text) {
   if (!utf8_view(stored.get(), text)) return false;
   auto parsed = parser::parse(text);
   if (!parsed) {
-    errors::value_error(parsed.error().display());
+    errors::value_error(parsed.error());
     return false;
   }
   for (auto& message : parsed.value()) {

@@ -4,39 +4,38 @@
 // line, which carries the label) and leaves any line that ends its block for
 // the main loop.
 
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "ast/message.h"
 #include "core/result.h"
 #include "parser/line_cursor.h"
-#include "parser/parse_error.h"
+#include "parser/parse_errors.h"
 #include "parser/parser.h"
 
 namespace quorvil::parser {
 
 // Takes the next line whatever it holds; the end of the text is an error here.
-inline Result<std::string_view, ParseError> take_line(LineCursor& lines) {
+inline Result<std::string_view, Error> take_line(LineCursor& lines) {
   if (auto line = lines.next()) return *line;
-  return fail(ParseError::unexpected_eof());
+  return fail(parse_errors::unexpected_eof());
 }
 
 // Data records and call arguments run until a blank line or any line that
 // begins with "[", block header or not.
 inline bool ends_lines_run(std::string_view line) noexcept { return line.empty() || line.front() == '['; }
 
-Result<ast::SchemaBlock, ParseError> read_schema_block(std::string_view header, LineCursor& lines);
+Result<ast::SchemaBlock, Error> read_schema_block(std::string_view header, LineCursor& lines);
 
 // `schema` is the current schema, null when none has been read yet. The rows
 // go to `sink` one at a time; `cells` is scratch space kept across blocks.
-std::optional<ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
-                                          std::vector<std::string_view>& cells);
+Result<void, Error> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
+                                    std::vector<std::string_view>& cells);
 
-Result<ast::FunctionsBlock, ParseError> read_functions_block(LineCursor& lines);
+Result<ast::FunctionsBlock, Error> read_functions_block(LineCursor& lines);
 
-Result<ast::CallBlock, ParseError> read_call_block(LineCursor& lines);
+Result<ast::CallBlock, Error> read_call_block(LineCursor& lines);
 
-Result<ast::ResultBlock, ParseError> read_result_block(LineCursor& lines);
+Result<ast::ResultBlock, Error> read_result_block(LineCursor& lines);
 
 }  // namespace quorvil::parser

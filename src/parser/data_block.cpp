@@ -5,21 +5,21 @@
 
 namespace quorvil::parser {
 
-std::optional<ParseError> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
-                                          std::vector<std::string_view>& cells) {
+Result<void, Error> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
+                                    std::vector<std::string_view>& cells) {
   std::size_t width = schema != nullptr ? schema->fields.size() : 0;
   sink.data_begin(schema != nullptr ? &schema->label : nullptr);
   std::optional<std::string_view> line;
   while ((line = lines.peek()) && !ends_lines_run(*line)) {
     cut_record(*line, cells);
-    if (schema != nullptr && cells.size() != width) return ParseError::schema_mismatch(width, cells.size());
+    if (schema != nullptr && cells.size() != width) return fail(parse_errors::schema_mismatch(width, cells.size()));
     // Without a schema, the previous row is the best guess at the next width.
     if (schema == nullptr) width = cells.size();
     sink.data_row(*line, cells);
     lines.next();
   }
   sink.data_end();
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace quorvil::parser

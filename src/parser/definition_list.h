@@ -2,28 +2,28 @@
 // "name:type|name:type" lists, shared by schema definition lines, parameter
 // lists and result output headers.
 
-#include <optional>
 #include <string_view>
 
+#include "core/result.h"
 #include "parser/cut.h"
-#include "parser/parse_error.h"
+#include "parser/parse_errors.h"
 
 namespace quorvil::parser {
 
 // Calls `take(name, type_text)` for each definition of `list` cut at "|"; both
 // pieces are passed as cut, untrimmed. A definition that does not cut into
 // exactly two pieces at ":" fails with MalformedLine carrying `invalid` and the
-// definition. `take` returns an error to stop, or nullopt to go on.
+// definition. `take` returns an error to stop.
 template <typename Take>
-std::optional<ParseError> read_definitions(std::string_view list, std::string_view invalid, Take&& take) {
+Result<void, Error> read_definitions(std::string_view list, std::string_view invalid, Take&& take) {
   Pieces definitions(list, '|');
   std::string_view definition;
   while (definitions.next(definition)) {
     auto pieces = cut_in_two(definition, ':');
-    if (!pieces) return ParseError::malformed_line(invalid, definition);
-    if (auto error = take(pieces->first, pieces->second)) return error;
+    if (!pieces) return fail(parse_errors::malformed_line(invalid, definition));
+    if (auto taken = take(pieces->first, pieces->second); !taken) return taken;
   }
-  return std::nullopt;
+  return {};
 }
 
 // The number of definitions in `list`, to reserve for.

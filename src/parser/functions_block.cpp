@@ -26,15 +26,15 @@ bool is_function_header(std::string_view line) noexcept {
 
 // Takes the next line, which must begin with `prefix` ("IN[" or "OUT["), and
 // reads its parameters.
-Result<std::vector<ast::FunctionParam>, ParseError> read_params(LineCursor& lines, std::string_view prefix,
+Result<std::vector<ast::FunctionParam>, Error> read_params(LineCursor& lines, std::string_view prefix,
                                                                 std::string_view expected) {
   auto line = take_line(lines);
   if (!line) return fail(std::move(line).error());
-  if (!line.value().starts_with(prefix)) return fail(ParseError::malformed_line(expected, line.value()));
+  if (!line.value().starts_with(prefix)) return fail(parse_errors::malformed_line(expected, line.value()));
   return parse_parameter_list(line.value());
 }
 
-Result<ast::FunctionDef, ParseError> read_function(std::string_view header, LineCursor& lines) {
+Result<ast::FunctionDef, Error> read_function(std::string_view header, LineCursor& lines) {
   ast::FunctionDef def;
   def.name = std::string(strip_brackets(header));
 
@@ -43,7 +43,7 @@ Result<ast::FunctionDef, ParseError> read_function(std::string_view header, Line
   std::string_view d = desc.value();
   // "DESC[" itself ends in "[", so a line that passes holds at least six bytes.
   if (!d.starts_with("DESC[") || !d.ends_with(']')) {
-    return fail(ParseError::malformed_line("Expected DESC, found: ", d));
+    return fail(parse_errors::malformed_line("Expected DESC, found: ", d));
   }
   // Only the one closing bracket goes: "DESC[Gets [x]]" describes "Gets [x]".
   def.description = std::string(d.substr(5, d.size() - 6));
@@ -60,7 +60,7 @@ Result<ast::FunctionDef, ParseError> read_function(std::string_view header, Line
 
 }  // namespace
 
-Result<ast::FunctionsBlock, ParseError> read_functions_block(LineCursor& lines) {
+Result<ast::FunctionsBlock, Error> read_functions_block(LineCursor& lines) {
   ast::FunctionsBlock block;
   while (auto line = lines.peek()) {
     if (line->empty()) {

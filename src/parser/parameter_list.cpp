@@ -9,7 +9,7 @@
 
 namespace quorvil::parser {
 
-Result<std::vector<ast::FunctionParam>, ParseError> parse_parameter_list(std::string_view line) {
+Result<std::vector<ast::FunctionParam>, Error> parse_parameter_list(std::string_view line) {
   // Both prefixes are stripped from either kind of line, "IN[" first.
   std::string_view list = strip_leading_repeats(line, "IN[");
   list = strip_trailing(strip_leading_repeats(list, "OUT["), ']');
@@ -17,17 +17,17 @@ Result<std::vector<ast::FunctionParam>, ParseError> parse_parameter_list(std::st
   std::vector<ast::FunctionParam> params;
   if (list.empty()) return params;
   params.reserve(count_definitions(list));
-  auto error = read_definitions(list, "Invalid parameter definition: ",
-                                [&](std::string_view name, std::string_view type_text) -> std::optional<ParseError> {
-                                  // Only a star that is the very last character counts:
-                                  // "int* " is not required.
-                                  bool required = !type_text.empty() && type_text.back() == '*';
-                                  auto type = parse_type(strip_trailing(type_text, '*'));
-                                  if (!type) return std::move(type).error();
-                                  params.push_back({std::string(name), std::move(type).value(), required});
-                                  return std::nullopt;
-                                });
-  if (error) return fail(std::move(*error));
+  auto read = read_definitions(list, "Invalid parameter definition: ",
+                               [&](std::string_view name, std::string_view type_text) -> Result<void, Error> {
+                                 // Only a star that is the very last character counts:
+                                 // "int* " is not required.
+                                 bool required = !type_text.empty() && type_text.back() == '*';
+                                 auto type = parse_type(strip_trailing(type_text, '*'));
+                                 if (!type) return fail(std::move(type).error());
+                                 params.push_back({std::string(name), std::move(type).value(), required});
+                                 return {};
+                               });
+  if (!read) return fail(std::move(read).error());
   return params;
 }
 

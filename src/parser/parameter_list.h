@@ -6,12 +6,12 @@
 
 #include "ast/message.h"
 #include "core/result.h"
-#include "parser/parse_error.h"
+#include "parser/parse_errors.h"
 
 namespace quorvil::parser {
 
 // Reads a trimmed input line ("IN[a:int*|b:str]") or output line ("OUT[...]")
 // into its parameters; a trailing "*" on a type marks the parameter required.
-Result<std::vector<ast::FunctionParam>, ParseError> parse_parameter_list(std::string_view line);
+Result<std::vector<ast::FunctionParam>, Error> parse_parameter_list(std::string_view line);
 
 }  // namespace quorvil::parser

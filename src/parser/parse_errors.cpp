@@ -1,9 +1,9 @@
-#include "parser/parse_error.h"
+#include "parser/parse_errors.h"
 
 #include <charconv>
-#include <string_view>
+#include <string>
 
-namespace quorvil::parser {
+namespace quorvil::parser::parse_errors {
 
 namespace {
 
@@ -13,36 +13,38 @@ void append_count(std::string& out, std::uint64_t n) {
   out.append(buf, r.ptr);
 }
 
-std::string with_payload(std::string_view prefix, const std::string& payload) {
-  std::string out;
-  out.reserve(prefix.size() + payload.size());
-  out.append(prefix).append(payload);
-  return out;
+Error with_payload(ErrorCode code, std::string_view prefix, std::string_view payload,
+                   std::string_view more = {}) {
+  std::string text;
+  text.reserve(prefix.size() + payload.size() + more.size());
+  text.append(prefix).append(payload).append(more);
+  return {code, std::move(text), std::nullopt};
 }
 
 }  // namespace
 
-std::string ParseError::display() const {
-  switch (kind) {
-    case ParseErrorKind::InvalidBlockHeader:
-      return with_payload("Invalid block header: ", text);
-    case ParseErrorKind::UnknownType:
-      return with_payload("Unknown type: ", text);
-    case ParseErrorKind::MalformedLine:
-      return with_payload("Malformed line: ", text);
-    case ParseErrorKind::MissingSchema:
-      return "Missing schema for data block";
-    case ParseErrorKind::SchemaMismatch: {
-      std::string out = "Schema mismatch: expected ";
-      append_count(out, expected);
-      out += " fields, found ";
-      append_count(out, found);
-      return out;
-    }
-    case ParseErrorKind::UnexpectedEof:
-      return "Unexpected End of File";
-  }
-  return {};
+Error invalid_block_header(std::string_view header) {
+  return with_payload(ErrorCode::InvalidBlockHeader, "Invalid block header: ", header);
 }
 
-}  // namespace quorvil::parser
+Error unknown_type(std::string_view type_text) {
+  return with_payload(ErrorCode::UnknownType, "Unknown type: ", type_text);
+}
+
+Error malformed_line(std::string_view message, std::string_view quoted) {
+  return with_payload(ErrorCode::MalformedLine, "Malformed line: ", message, quoted);
+}
+
+Error missing_schema() { return {ErrorCode::MissingSchema, "Missing schema for data block", std::nullopt}; }
+
+Error schema_mismatch(std::uint64_t expected, std::uint64_t found) {
+  std::string text = "Schema mismatch: expected ";
+  append_count(text, expected);
+  text += " fields, found ";
+  append_count(text, found);
+  return {ErrorCode::SchemaMismatch, std::move(text), std::nullopt};
+}
+
+Error unexpected_eof() { return {ErrorCode::UnexpectedEof, "Unexpected End of File", std::nullopt}; }
+
+}  // namespace quorvil::parser::parse_errors

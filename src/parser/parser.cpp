@@ -11,10 +11,10 @@ namespace {
 
 // Moves a block reader's outcome into the sink; the error otherwise.
 template <typename Block>
-std::optional<ParseError> deliver(Result<Block, ParseError>& block, BlockSink& sink) {
-  if (!block) return std::move(block).error();
+Result<void, Error> deliver(Result<Block, Error>& block, BlockSink& sink) {
+  if (!block) return fail(std::move(block).error());
   sink.message(std::move(block).value());
-  return std::nullopt;
+  return {};
 }
 
 // Collects the blocks as messages, the rows of a data block as records.
@@ -40,7 +40,7 @@ class MessageList final : public BlockSink {
 
 }  // namespace
 
-std::optional<ParseError> Parser::parse_into(std::string_view text, BlockSink& sink) {
+Result<void, Error> Parser::parse_into(std::string_view text, BlockSink& sink) {
   LineCursor lines(text);
   std::vector<std::string_view> cells;
   while (auto peeked = lines.peek()) {
@@ -49,38 +49,38 @@ std::optional<ParseError> Parser::parse_into(std::string_view text, BlockSink& s
     // Every header begins with "["; anything else outside a block is skipped.
     if (line.empty() || line.front() != '[') continue;
 
-    std::optional<ParseError> error;
+    Result<void, Error> read;
     if (line.starts_with("[SCHEMA:")) {
       auto block = read_schema_block(line, lines);
-      if (!block) return std::move(block).error();
+      if (!block) return fail(std::move(block).error());
       current_schema_ = block.value();
       sink.message(std::move(block).value());
     } else if (line == "[DATA]") {
-      error = read_data_block(lines, current_schema_ ? &*current_schema_ : nullptr, sink, cells);
+      read = read_data_block(lines, current_schema_ ? &*current_schema_ : nullptr, sink, cells);
     } else if (line == "[FUNCTIONS]") {
       auto block = read_functions_block(lines);
-      error = deliver(block, sink);
+      read = deliver(block, sink);
     } else if (line == "[CALL]") {
       auto block = read_call_block(lines);
-      error = deliver(block, sink);
+      read = deliver(block, sink);
     } else if (line == "[RESULT]") {
       auto block = read_result_block(lines);
-      error = deliver(block, sink);
+      read = deliver(block, sink);
     }
-    if (error) return error;
+    if (!read) return read;
   }
-  return std::nullopt;
+  return {};
 }
 
-Result<Messages, ParseError> Parser::parse_internal(std::string_view text) {
+Result<Messages, Error> Parser::parse_internal(std::string_view text) {
   MessageList list;
-  if (auto error = parse_into(text, list)) return fail(std::move(*error));
+  if (auto read = parse_into(text, list); !read) return fail(std::move(read).error());
   return std::move(list.messages);
 }
 
-Result<Messages, ParseError> parse(std::string_view text) { return Parser{}.parse_internal(text); }
+Result<Messages, Error> parse(std::string_view text) { return Parser{}.parse_internal(text); }
 
-std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink) {
+Result<void, Error> parse_into(std::string_view text, BlockSink& sink) {
   return Parser{}.parse_into(text, sink);
 }
 

@@ -9,7 +9,7 @@
 
 #include "ast/message.h"
 #include "core/result.h"
-#include "parser/parse_error.h"
+#include "parser/parse_errors.h"
 
 namespace quorvil::parser {
 
@@ -17,7 +17,7 @@ using Messages = std::vector<ast::AgentMessage>;
 
 // Parses the whole text from a fresh state: all messages or one error, never
 // a partial list.
-Result<Messages, ParseError> parse(std::string_view text);
+Result<Messages, Error> parse(std::string_view text);
 
 // Receives the blocks of a parse in text order. Data blocks arrive row by
 // row as views into the text (a cell "_" as the empty view), with the row's
@@ -40,15 +40,15 @@ class BlockSink {
 
 // Parses the whole text into `sink`; the error, if any, is the one `parse`
 // gives for the same text.
-std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink);
+Result<void, Error> parse_into(std::string_view text, BlockSink& sink);
 
 
 // One parse. Its only state is the most recent schema block, which data
 // blocks belong to; `parse` makes a new Parser for every text.
 class Parser {
  public:
-  Result<Messages, ParseError> parse_internal(std::string_view text);
-  std::optional<ParseError> parse_into(std::string_view text, BlockSink& sink);
+  Result<Messages, Error> parse_internal(std::string_view text);
+  Result<void, Error> parse_into(std::string_view text, BlockSink& sink);
 
  private:
   std::optional<ast::SchemaBlock> current_schema_;

@@ -12,35 +12,35 @@ namespace quorvil::parser {
 namespace {
 
 // "[temp:float|city:str]"; a header without any ":" ("[]") declares no outputs.
-Result<std::vector<ast::FunctionParam>, ParseError> read_output_header(std::string_view line) {
+Result<std::vector<ast::FunctionParam>, Error> read_output_header(std::string_view line) {
   std::vector<ast::FunctionParam> outputs;
   std::string_view list = strip_brackets(line);
   if (list.find(':') == std::string_view::npos) return outputs;
   outputs.reserve(count_definitions(list));
-  auto error = read_definitions(list, "Invalid result header: ",
-                                [&](std::string_view name, std::string_view type_text) -> std::optional<ParseError> {
-                                  // Output columns are never required; parse_type drops a "*".
-                                  auto type = parse_type(type_text);
-                                  if (!type) return std::move(type).error();
-                                  outputs.push_back({std::string(name), std::move(type).value(), false});
-                                  return std::nullopt;
-                                });
-  if (error) return fail(std::move(*error));
+  auto read = read_definitions(list, "Invalid result header: ",
+                               [&](std::string_view name, std::string_view type_text) -> Result<void, Error> {
+                                 // Output columns are never required; parse_type drops a "*".
+                                 auto type = parse_type(type_text);
+                                 if (!type) return fail(std::move(type).error());
+                                 outputs.push_back({std::string(name), std::move(type).value(), false});
+                                 return {};
+                               });
+  if (!read) return fail(std::move(read).error());
   return outputs;
 }
 
 // Reads records up to and including the "[STATUS:str]" line, skipping blank
 // lines; unlike a data block, the records must be followed by that line.
-std::optional<ParseError> read_result_records(LineCursor& lines, ast::ResultBlock& result) {
+Result<void, Error> read_result_records(LineCursor& lines, ast::ResultBlock& result) {
   std::size_t width = result.output_schema.size();
   for (;;) {
     auto line = take_line(lines);
-    if (!line) return std::move(line).error();
+    if (!line) return fail(std::move(line).error());
     std::string_view l = line.value();
     if (l.empty()) continue;
     if (l.front() == '[') {
-      if (l == "[STATUS:str]") return std::nullopt;
-      return ParseError::malformed_line("Expected [STATUS:str], found: ", l);
+      if (l == "[STATUS:str]") return {};
+      return fail(parse_errors::malformed_line("Expected [STATUS:str], found: ", l));
     }
     result.records.push_back(read_record(l, width));
     width = result.records.back().size();
@@ -49,7 +49,7 @@ std::optional<ParseError> read_result_records(LineCursor& lines, ast::ResultBloc
 
 }  // namespace
 
-Result<ast::ResultBlock, ParseError> read_result_block(LineCursor& lines) {
+Result<ast::ResultBlock, Error> read_result_block(LineCursor& lines) {
   ast::ResultBlock result;
 
   auto header = take_line(lines);
@@ -58,7 +58,7 @@ Result<ast::ResultBlock, ParseError> read_result_block(LineCursor& lines) {
   if (!outputs) return fail(std::move(outputs).error());
   result.output_schema = std::move(outputs).value();
 
-  if (auto error = read_result_records(lines, result)) return fail(std::move(*error));
+  if (auto records = read_result_records(lines, result); !records) return fail(std::move(records).error());
 
   auto status = take_line(lines);
   if (!status) return fail(std::move(status).error());
@@ -67,13 +67,13 @@ Result<ast::ResultBlock, ParseError> read_result_block(LineCursor& lines) {
   } else if (status.value() == "ERROR") {
     result.status = ast::ResultStatus::Error;
   } else {
-    return fail(ParseError::malformed_line("Unknown status: ", status.value()));
+    return fail(parse_errors::malformed_line("Unknown status: ", status.value()));
   }
 
   auto error_header = take_line(lines);
   if (!error_header) return fail(std::move(error_header).error());
   if (error_header.value() != "[ERROR:str]") {
-    return fail(ParseError::malformed_line("Expected [ERROR:str], found: ", error_header.value()));
+    return fail(parse_errors::malformed_line("Expected [ERROR:str], found: ", error_header.value()));
   }
 
   // The optional message is one line; a blank line is taken and means none, a

@@ -8,24 +8,24 @@
 
 namespace quorvil::parser {
 
-Result<ast::SchemaBlock, ParseError> read_schema_block(std::string_view header, LineCursor& lines) {
+Result<ast::SchemaBlock, Error> read_schema_block(std::string_view header, LineCursor& lines) {
   ast::SchemaBlock schema;
   schema.label = std::string(strip_trailing(strip_leading_repeats(header, "[SCHEMA:"), ']'));
 
   auto line = take_line(lines);
   if (!line) return fail(std::move(line).error());
   std::string_view definition = line.value();
-  if (definition.empty()) return fail(ParseError::malformed_line("Empty definition line for SCHEMA"));
+  if (definition.empty()) return fail(parse_errors::malformed_line("Empty definition line for SCHEMA"));
 
   schema.fields.reserve(count_definitions(definition));
-  auto error = read_definitions(definition, "Invalid field definition: ",
-                                [&](std::string_view name, std::string_view type_text) -> std::optional<ParseError> {
-                                  auto type = parse_type(type_text);
-                                  if (!type) return std::move(type).error();
-                                  schema.fields.push_back({std::string(name), std::move(type).value()});
-                                  return std::nullopt;
-                                });
-  if (error) return fail(std::move(*error));
+  auto read = read_definitions(definition, "Invalid field definition: ",
+                               [&](std::string_view name, std::string_view type_text) -> Result<void, Error> {
+                                 auto type = parse_type(type_text);
+                                 if (!type) return fail(std::move(type).error());
+                                 schema.fields.push_back({std::string(name), std::move(type).value()});
+                                 return {};
+                               });
+  if (!read) return fail(std::move(read).error());
   return schema;
 }
 

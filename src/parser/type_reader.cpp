@@ -6,7 +6,7 @@
 
 namespace quorvil::parser {
 
-Result<ast::DslType, ParseError> parse_type(std::string_view text) {
+Result<ast::DslType, Error> parse_type(std::string_view text) {
   using ast::DslType;
   using ast::TypeKind;
   // Each pass strips one "*" marker, so the loop ends after at most
@@ -18,7 +18,7 @@ Result<ast::DslType, ParseError> parse_type(std::string_view text) {
     if (t == "str") return DslType::of(TypeKind::Str);
     if (t == "float") return DslType::of(TypeKind::Float);
     if (t == "any") return DslType::of(TypeKind::Any);
-    if (t.empty()) return fail(ParseError::unknown_type(pass));
+    if (t.empty()) return fail(parse_errors::unknown_type(pass));
     if (t.front() == '*') {
       pass = t.substr(1);
       continue;
@@ -29,11 +29,11 @@ Result<ast::DslType, ParseError> parse_type(std::string_view text) {
     }
     if (t.front() == '@') {
       auto target = cut_in_two(t.substr(1), '.');
-      if (!target) return fail(ParseError::unknown_type(t));
+      if (!target) return fail(parse_errors::unknown_type(t));
       return DslType::reference(std::string(target->first), std::string(target->second));
     }
     // The payload is this pass's text untrimmed: "x: date" reports " date".
-    return fail(ParseError::unknown_type(pass));
+    return fail(parse_errors::unknown_type(pass));
   }
 }
 

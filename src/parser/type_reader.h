@@ -5,11 +5,11 @@
 
 #include "ast/message.h"
 #include "core/result.h"
-#include "parser/parse_error.h"
+#include "parser/parse_errors.h"
 
 namespace quorvil::parser {
 
 // Reads one type text ("int", "@Team.id", "str*", ...).
-Result<ast::DslType, ParseError> parse_type(std::string_view text);
+Result<ast::DslType, Error> parse_type(std::string_view text);
 
 }  // namespace quorvil::parser

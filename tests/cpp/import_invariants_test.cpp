@@ -174,7 +174,7 @@ std::size_t check_document(const json::Value& document) {
   // The text as a whole parses into as many messages, and a result's cells
   // read back.
   auto parsed = parser::parse(messages_text(messages));
-  EXPECT_TRUE(parsed.ok()) << (parsed ? "" : parsed.error().display());
+  EXPECT_TRUE(parsed.ok()) << (parsed ? "" : parsed.error().text);
   if (!parsed) return checked;
   EXPECT_EQ(parsed.value().size(), messages.size());
   if (first == 1 && parsed.value().size() == messages.size()) {

@@ -124,7 +124,7 @@ inline void expect_imports(std::span<const ImportCase> cases, bool parse_back) {
     EXPECT_EQ(text, c.text);
     if (!parse_back) continue;
     auto parsed = parser::parse(text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().display();
+    ASSERT_TRUE(parsed.ok()) << parsed.error().text;
     EXPECT_EQ(messages_text(parsed.value()), text);
   }
 }

@@ -64,13 +64,13 @@ TEST(ParseLines, CrlfAndFinalLineFeedDoNotMatter) {
   auto ra = parse(a);
   auto rb = parse(b);
   if (ra.ok() != rb.ok()) {
-    return ::testing::AssertionFailure() << (ra ? "only the second fails: " + rb.error().display()
-                                                : "only the first fails: " + ra.error().display());
+    return ::testing::AssertionFailure() << (ra ? "only the second fails: " + rb.error().text
+                                                : "only the first fails: " + ra.error().text);
   }
   if (ra ? ra.value() == rb.value() : ra.error() == rb.error()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << (ra ? ::testing::PrintToString(ra.value()) + " vs " +
                                                     ::testing::PrintToString(rb.value())
-                                              : ra.error().display() + " vs " + rb.error().display());
+                                              : ra.error().text + " vs " + rb.error().text);
 }
 
 // Random texts from notation lines, near misses and stray bytes: line endings
@@ -253,17 +253,17 @@ TEST(ParseErrors, DisplayTexts) {
 TEST(ParseErrors, FirstErrorEndsTheParse) {
   auto result = parse("[DATA]\n1\n[SCHEMA:T]\na:int\n[DATA]\n1|2\n[SCHEMA:U]\nb:nope\n");
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), ParseError::schema_mismatch(1, 2));
+  EXPECT_EQ(result.error(), parse_errors::schema_mismatch(1, 2));
 }
 
 TEST(ParseErrors, EveryVariantDisplays) {
-  EXPECT_EQ((ParseError{ParseErrorKind::InvalidBlockHeader, "[X]"}).display(), "Invalid block header: [X]");
-  EXPECT_EQ(ParseError::unknown_type("date").display(), "Unknown type: date");
-  EXPECT_EQ(ParseError::malformed_line("Expected IN, found: ", "x").display(), "Malformed line: Expected IN, found: x");
-  EXPECT_EQ((ParseError{ParseErrorKind::MissingSchema, {}}).display(), "Missing schema for data block");
-  EXPECT_EQ(ParseError::schema_mismatch(18446744073709551615ull, 0).display(),
+  EXPECT_EQ(parse_errors::invalid_block_header("[X]").text, "Invalid block header: [X]");
+  EXPECT_EQ(parse_errors::unknown_type("date").text, "Unknown type: date");
+  EXPECT_EQ(parse_errors::malformed_line("Expected IN, found: ", "x").text, "Malformed line: Expected IN, found: x");
+  EXPECT_EQ(parse_errors::missing_schema().text, "Missing schema for data block");
+  EXPECT_EQ(parse_errors::schema_mismatch(18446744073709551615ull, 0).text,
             "Schema mismatch: expected 18446744073709551615 fields, found 0");
-  EXPECT_EQ(ParseError::unexpected_eof().display(), "Unexpected End of File");
+  EXPECT_EQ(parse_errors::unexpected_eof().text, "Unexpected End of File");
 }
 
 }  // namespace

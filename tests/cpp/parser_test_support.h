@@ -103,7 +103,7 @@ using quorvil::testing::schema;
 inline Messages parsed(std::string_view text) {
   auto result = parse(text);
   if (!result) {
-    ADD_FAILURE() << "unexpected parse failure: " << result.error().display();
+    ADD_FAILURE() << "unexpected parse failure: " << result.error().text;
     return {};
   }
   return std::move(result).value();
@@ -112,7 +112,7 @@ inline Messages parsed(std::string_view text) {
 // The display text of a text that must fail; "parsed" if it did not.
 inline std::string failure(std::string_view text) {
   auto result = parse(text);
-  return result ? std::string("parsed") : result.error().display();
+  return result ? std::string("parsed") : result.error().text;
 }
 
 }  // namespace quorvil::parser::testing

@@ -35,7 +35,7 @@ TEST(ParseType, Reads) {
   };
   for (const auto& c : cases) {
     auto type = parse_type(c.text);
-    ASSERT_TRUE(type) << c.text << ": " << type.error().display();
+    ASSERT_TRUE(type) << c.text << ": " << type.error().text;
     EXPECT_EQ(type.value(), c.type) << c.text;
   }
 }
@@ -62,7 +62,7 @@ TEST(ParseType, Rejects) {
   for (const auto& c : cases) {
     auto type = parse_type(c.text);
     ASSERT_FALSE(type) << c.text;
-    EXPECT_EQ(type.error(), ParseError::unknown_type(c.payload)) << c.text;
+    EXPECT_EQ(type.error(), parse_errors::unknown_type(c.payload)) << c.text;
   }
 }
 
@@ -88,7 +88,7 @@ TEST(ParseParameterList, Reads) {
   };
   for (const auto& c : cases) {
     auto params = parse_parameter_list(c.line);
-    ASSERT_TRUE(params) << c.line << ": " << params.error().display();
+    ASSERT_TRUE(params) << c.line << ": " << params.error().text;
     EXPECT_EQ(params.value(), c.params) << c.line;
   }
 }
@@ -109,7 +109,7 @@ TEST(ParseParameterList, Rejects) {
   for (const auto& c : cases) {
     auto params = parse_parameter_list(c.line);
     ASSERT_FALSE(params) << c.line;
-    EXPECT_EQ(params.error().display(), c.display) << c.line;
+    EXPECT_EQ(params.error().text, c.display) << c.line;
   }
 }
 

@@ -264,7 +264,7 @@ TEST(SerializerRoundTrip, GeneratedMessagesReadBackEqualAndRewriteTheSameText) {
     Messages messages = generate.sequence();
     std::string text = messages_text(messages);
     auto parsed = parser::parse(text);
-    ASSERT_TRUE(parsed.ok()) << "case " << i << ": " << parsed.error().display() << "\n" << text;
+    ASSERT_TRUE(parsed.ok()) << "case " << i << ": " << parsed.error().text << "\n" << text;
     ASSERT_TRUE(parsed.value() == messages) << "case " << i << ":\n"
                                             << text << "\nwritten: " << messages_json(messages)
                                             << "\nread:    " << messages_json(parsed.value());
@@ -280,7 +280,7 @@ TEST(SerializerRoundTrip, AnyCellReadsBackAsItselfOrAsALiteralOfIt) {
     const Messages messages = generate.blocks_of_any_cells();
     const std::string text = messages_text(messages);
     auto parsed = parser::parse(text);
-    ASSERT_TRUE(parsed.ok()) << "case " << i << ": " << parsed.error().display() << "\n" << text;
+    ASSERT_TRUE(parsed.ok()) << "case " << i << ": " << parsed.error().text << "\n" << text;
     ASSERT_EQ(messages_text(parsed.value()), text) << "case " << i;
     ASSERT_EQ(parsed.value().size(), messages.size()) << text;
     for (std::size_t m = 1; m < messages.size(); ++m) {
@@ -322,7 +322,7 @@ TEST(SerializerRoundTrip, HandWrittenTextComesBackInCanonicalForm) {
   };
   for (const auto& c : cases) {
     auto parsed = parser::parse(c.written);
-    ASSERT_TRUE(parsed.ok()) << c.written << ": " << parsed.error().display();
+    ASSERT_TRUE(parsed.ok()) << c.written << ": " << parsed.error().text;
     EXPECT_EQ(messages_text(parsed.value()), c.canonical) << c.written;
   }
 }
