@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto imported = json::oracle::from_json(document.value(), budget);
   fuzz::check(streamed.ok() == imported.ok(), "the import and its oracle disagree on the budget", text);
   if (!imported) {
-    fuzz::check(streamed.error() == imported.error(), "the import and its oracle fail differently", text);
+    fuzz::check(streamed.error().text == imported.error(), "the import and its oracle fail differently", text);
     return 0;
   }
   const auto& messages = imported.value();

@@ -300,17 +300,19 @@ class JsonAdapter {
 };
 
 template <typename View>
-Result<AgentMessage, std::string> read_with(View view, typename View::Handle root) {
+Result<AgentMessage, Error> read_with(View view, typename View::Handle root) {
   JsonAdapter<View> adapter(view);
   AgentMessage message;
-  if (!StructuredReader(adapter).read(root, message)) return fail(std::move(adapter.error));
+  if (!StructuredReader(adapter).read(root, message)) {
+    return fail(Error{ErrorCode::InvalidMessage, std::move(adapter.error), std::nullopt});
+  }
   return message;
 }
 
 }  // namespace
 
-Result<AgentMessage, std::string> read_message(const json::Value& value) { return read_with(TreeView{}, &value); }
+Result<AgentMessage, Error> read_message(const json::Value& value) { return read_with(TreeView{}, &value); }
 
-Result<AgentMessage, std::string> read_message(const json::Tape& tape) { return read_with(TapeView(tape), 1u); }
+Result<AgentMessage, Error> read_message(const json::Tape& tape) { return read_with(TapeView(tape), 1u); }
 
 }  // namespace quorvil::ast

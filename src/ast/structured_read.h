@@ -13,8 +13,9 @@ namespace quorvil::ast {
 
 // Reads exactly one message from a tape (json_codec/tape_reader.h), or from
 // a value tree read with KeyOrder::TextOrder: the same rules and texts. The
-// error is the reading error's text, e.g. "missing field `records`".
-Result<AgentMessage, std::string> read_message(const json::Tape& tape);
-Result<AgentMessage, std::string> read_message(const json::Value& value);
+// error is InvalidMessage with the reading error's text, e.g. "missing field
+// `records`".
+Result<AgentMessage, Error> read_message(const json::Tape& tape);
+Result<AgentMessage, Error> read_message(const json::Value& value);
 
 }  // namespace quorvil::ast

@@ -24,7 +24,8 @@ enum class ErrorCode : std::uint8_t {
   InvalidMessage,
   // A document to import given as Python objects that is not one JSON value.
   InvalidDocument,
-  // An import whose notation would exceed its budget.
+  // An import whose notation, or what it holds while it reads, would exceed
+  // its bound.
   ImportTooLarge,
 };
 

@@ -246,8 +246,7 @@ char* ImportedText::write(char* out) {
   return out;
 }
 
-Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget,
-                                                  std::size_t hold_limit) {
+Result<ImportedText, Error> import_document(const Tape& document, std::size_t budget, std::size_t hold_limit) {
   ImportedText text;
   if (document.size() == 0 || !document.is_object(0) || document.count(0) == 0) return text;
   const SortedObject root(document, 0);
@@ -266,11 +265,15 @@ Result<ImportedText, std::string> import_document(const Tape& document, std::siz
     import_data(document, root, registry);
   }
   if (registry.over_hold_limit()) {
-    return fail("Document too large to import: the import would hold more than " + std::to_string(hold_limit) +
-                " bytes of memory");
+    return fail(Error{ErrorCode::ImportTooLarge,
+                      "Document too large to import: the import would hold more than " +
+                          std::to_string(hold_limit) + " bytes of memory",
+                      std::nullopt});
   }
   if (registry.exhausted()) {
-    return fail("Document too large to import: the notation would exceed " + std::to_string(budget) + " bytes");
+    return fail(Error{ErrorCode::ImportTooLarge,
+                      "Document too large to import: the notation would exceed " + std::to_string(budget) + " bytes",
+                      std::nullopt});
   }
   return text;
 }

@@ -51,15 +51,15 @@ class ImportedText {
   char* write(char* out);
 
  private:
-  friend Result<ImportedText, std::string> import_document(const Tape&, std::size_t, std::size_t);
+  friend Result<ImportedText, Error> import_document(const Tape&, std::size_t, std::size_t);
   GrowingText head_;
   std::unique_ptr<ImportRegistry> registry_;
 };
 
 // A document that carries nothing to import gives the empty text. Fails only
-// when the notation would exceed `budget` bytes (the error is the text for
-// the caller).
-Result<ImportedText, std::string> import_document(const Tape& document, std::size_t budget,
-                                                  std::size_t hold_limit = static_cast<std::size_t>(-1));
+// when the notation would exceed `budget` bytes or the import would hold more
+// than `hold_limit` (ImportTooLarge, both).
+Result<ImportedText, Error> import_document(const Tape& document, std::size_t budget,
+                                            std::size_t hold_limit = static_cast<std::size_t>(-1));
 
 }  // namespace quorvil::json

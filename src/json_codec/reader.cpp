@@ -65,9 +65,11 @@ class TreeReader {
         end_(begin_ + text.size()),
         order_(order) {}
 
-  Result<Value, ReadError> run() {
+  Result<Value, Error> run() {
     Value value;
-    if (!read_document(value)) return fail(ReadError{static_cast<std::size_t>(p_ - begin_), error_});
+    if (!read_document(value)) {
+      return fail(Error{ErrorCode::InvalidJson, error_, static_cast<std::size_t>(p_ - begin_)});
+    }
     return value;
   }
 
@@ -277,6 +279,6 @@ class TreeReader {
 
 }  // namespace
 
-Result<Value, ReadError> read(std::string_view text, KeyOrder order) { return TreeReader(text, order).run(); }
+Result<Value, Error> read(std::string_view text, KeyOrder order) { return TreeReader(text, order).run(); }
 
 }  // namespace quorvil::json

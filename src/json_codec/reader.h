@@ -29,11 +29,7 @@ enum class KeyOrder : unsigned char {
   TextOrder,
 };
 
-struct ReadError {
-  std::size_t offset = 0;  // byte offset where reading failed
-  std::string message;
-};
-
-Result<Value, ReadError> read(std::string_view text, KeyOrder order = KeyOrder::Sorted);
+// The error is InvalidJson, with the byte offset where reading failed.
+Result<Value, Error> read(std::string_view text, KeyOrder order = KeyOrder::Sorted);
 
 }  // namespace quorvil::json

@@ -268,11 +268,13 @@ std::size_t estimated_nodes(PyObject* root) {
 
 }  // namespace
 
-Result<PythonDocument, std::string> document_from_python(PyObject* object) {
+Result<PythonDocument, Error> document_from_python(PyObject* object) {
   PythonDocument document;
   document.tape.reserve(std::min(estimated_nodes(object), kMaxEstimate));
   TapeFromPython reader(document.tape);
-  if (!reader.convert(object, 0)) return fail(std::move(reader.error));
+  if (!reader.convert(object, 0)) {
+    return fail(Error{ErrorCode::InvalidDocument, std::move(reader.error), std::nullopt});
+  }
   document.text_size = reader.text_size;
   return document;
 }

@@ -24,11 +24,12 @@ inline constexpr int kMaxDocumentDepth = json::kMaxDepth;
 // entries come, which the import puts into key order, the last of repeated
 // keys kept), with about the length of its compact JSON text, which sizes
 // the import's budget. The whole object is read, and every error found,
-// before anything is imported. The error is the text for ValueError.
+// before anything is imported. The error is InvalidDocument, its text for
+// ValueError.
 struct PythonDocument {
   json::Tape tape;
   std::size_t text_size = 0;
 };
-Result<PythonDocument, std::string> document_from_python(PyObject* object);
+Result<PythonDocument, Error> document_from_python(PyObject* object);
 
 }  // namespace quorvil::py

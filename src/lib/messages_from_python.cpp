@@ -172,10 +172,12 @@ class PythonAdapter {
 
 }  // namespace
 
-Result<ast::AgentMessage, std::string> message_from_python(PyObject* object) {
+Result<ast::AgentMessage, Error> message_from_python(PyObject* object) {
   PythonAdapter adapter;
   ast::AgentMessage message;
-  if (!ast::StructuredReader(adapter).read(object, message)) return fail(std::move(adapter.error));
+  if (!ast::StructuredReader(adapter).read(object, message)) {
+    return fail(Error{ErrorCode::InvalidMessage, std::move(adapter.error), std::nullopt});
+  }
   return message;
 }
 

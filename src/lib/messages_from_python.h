@@ -12,8 +12,9 @@
 
 namespace quorvil::py {
 
-// Reads exactly one message. The error is the reading error's text, or an
-// error the interpreter raised meanwhile written as "TypeName: text".
-Result<ast::AgentMessage, std::string> message_from_python(PyObject* object);
+// Reads exactly one message. The error is InvalidMessage with the reading
+// error's text, or an error the interpreter raised meanwhile written as
+// "TypeName: text".
+Result<ast::AgentMessage, Error> message_from_python(PyObject* object);
 
 }  // namespace quorvil::py

@@ -62,7 +62,7 @@ inline StreamedImport streamed_import(std::string_view json_text, std::size_t bu
   if (!out.read) return out;
   auto imported = json::import_document(tape, budget, hold_limit);
   if (!imported) {
-    out.error = imported.error();
+    out.error = imported.error().text;
     return out;
   }
   std::string text(imported.value().size(), '\0');

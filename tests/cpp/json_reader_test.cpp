@@ -102,7 +102,7 @@ TEST(JsonReader, ErrorCarriesTheOffset) {
   auto r = read("[1, x]");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().offset, 4u);
-  EXPECT_FALSE(r.error().message.empty());
+  EXPECT_FALSE(r.error().text.empty());
 }
 
 std::string file_bytes(const std::filesystem::path& path) {

@@ -34,12 +34,12 @@ std::string json_of(const AgentMessage& message) {
 
 // Reads one message from JSON text, through the tape (as the C face does)
 // and through the value tree, which must agree on the message or the error.
-Result<AgentMessage, std::string> read_text(std::string_view text) {
+Result<AgentMessage, Error> read_text(std::string_view text) {
   auto value = json::read(text, json::KeyOrder::TextOrder);
   json::Tape tape(text);
   const bool tape_read = json::read_tape(text, tape);
   EXPECT_EQ(tape_read, value.ok()) << text;
-  if (!value) return fail("JSON syntax: " + value.error().message);
+  if (!value) return fail(Error{ErrorCode::InvalidJson, "JSON syntax: " + value.error().text, std::nullopt});
   auto from_tree = read_message(value.value());
   if (tape_read) {
     auto from_tape = read_message(tape);
@@ -55,7 +55,7 @@ Result<AgentMessage, std::string> read_text(std::string_view text) {
 
 std::string read_error(std::string_view text) {
   auto message = read_text(text);
-  return message ? std::string("ok") : message.error();
+  return message ? std::string("ok") : message.error().text;
 }
 
 // ---- Writing.
@@ -156,7 +156,7 @@ TEST(StructuredFormRead, AcceptedForms) {
   };
   for (const auto& c : cases) {
     auto read = read_text(c.json);
-    ASSERT_TRUE(read.ok()) << c.json << ": " << read.error();
+    ASSERT_TRUE(read.ok()) << c.json << ": " << read.error().text;
     EXPECT_TRUE(read.value() == c.message) << c.json << "\nread: " << json_of(read.value());
   }
 }
@@ -380,7 +380,7 @@ TEST(StructuredFormRoundTrip, WrittenMessagesReadBackEqual) {
     AgentMessage message = generate.message();
     std::string json = json_of(message);
     auto read = read_text(json);
-    ASSERT_TRUE(read.ok()) << json << ": " << read.error();
+    ASSERT_TRUE(read.ok()) << json << ": " << read.error().text;
     ASSERT_TRUE(read.value() == message) << json << "\nread: " << json_of(read.value());
   }
 }
