@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(argument);
   if (quorvil::utf8::is_valid(text)) {
     quorvil::json::Tape tape(text);
-    const bool tape_read = quorvil::json::read_tape(text, tape);
+    const bool tape_read = quorvil::json::read_tape(text, tape).ok();
     auto tree = quorvil::json::read(text, quorvil::json::KeyOrder::TextOrder);
     check(tape_read == tree.ok(), "the tape and the tree disagree on the JSON", argument);
     if (tape_read && tree.ok()) {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quorvil;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   json::Tape tape(text);
-  const bool tape_read = json::read_tape(text, tape);
+  const bool tape_read = json::read_tape(text, tape).ok();
   auto document = json::read(text, json::KeyOrder::Sorted);
   fuzz::check(tape_read == document.ok(), "the tape reader and the tree reader disagree", text);
   if (!document) return 0;

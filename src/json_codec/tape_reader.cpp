@@ -45,6 +45,9 @@ class TapeReader {
         end_(begin_ + text.size()),
         tape_(tape) {}
 
+  // Where reading stopped, after run() failed.
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+
   bool run() {
     // About one node per 6 bytes of text is common; the tape grows past it.
     tape_.reserve(static_cast<std::size_t>(end_ - begin_) / 6 + 16);
@@ -111,7 +114,10 @@ class TapeReader {
           if (top.is_object && !read_key()) return false;
           break;
         }
-        if (c != (top.is_object ? '}' : ']')) return false;
+        if (c != (top.is_object ? '}' : ']')) {
+          --p_;  // the error is at the byte that is neither
+          return false;
+        }
         tape_.close(top.index, top.children);
         --depth;
       }
@@ -247,9 +253,11 @@ class TapeReader {
 
 }  // namespace
 
-bool read_tape(std::string_view text, Tape& tape) {
-  if (text.size() > kMaxTapeSize) return false;
-  return TapeReader(text, tape).run();
+Result<void, Error> read_tape(std::string_view text, Tape& tape) {
+  if (text.size() > kMaxTapeSize) return fail(Error{ErrorCode::InvalidJson, "JSON text of 4 GiB or more", 0});
+  TapeReader reader(text, tape);
+  if (!reader.run()) return fail(Error{ErrorCode::InvalidJson, "invalid JSON", reader.offset()});
+  return {};
 }
 
 }  // namespace quorvil::json

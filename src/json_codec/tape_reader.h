@@ -13,12 +13,15 @@
 
 #include <string_view>
 
+#include "core/result.h"
 #include "json_codec/tape.h"
 
 namespace quorvil::json {
 
-// Fills `tape`, which must be empty and made over `text`. False when the
-// text is not one JSON value by those rules, or is 4 GiB or more.
-bool read_tape(std::string_view text, Tape& tape);
+// Fills `tape`, which must be empty and made over `text`. Fails with
+// InvalidJson when the text is not one JSON value by those rules (at the
+// offset where reading stopped; the text names no reason, which the tree
+// reader gives), or is 4 GiB or more.
+Result<void, Error> read_tape(std::string_view text, Tape& tape);
 
 }  // namespace quorvil::json

@@ -58,7 +58,7 @@ inline StreamedImport streamed_import(std::string_view json_text, std::size_t bu
                                       std::size_t hold_limit = static_cast<std::size_t>(-1)) {
   StreamedImport out;
   json::Tape tape(json_text);
-  out.read = json::read_tape(json_text, tape);
+  out.read = json::read_tape(json_text, tape).ok();
   if (!out.read) return out;
   auto imported = json::import_document(tape, budget, hold_limit);
   if (!imported) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "json_codec/reader.h"
+#include "json_codec/tape_reader.h"
 #include "json_codec/writer.h"
 
 namespace quorvil::json {
@@ -176,6 +177,26 @@ TEST(JsonReader, ConformanceCorpus) {
   }
   EXPECT_EQ(seen, 318);
   EXPECT_EQ(implementation_defined, static_cast<int>(kImplementationDefined.size()));
+}
+
+// The tape reader (the C face's) refuses what the tree reader refuses, and
+// its error points at the same byte.
+TEST(JsonReader, TapeReaderFailsAtTheSameByte) {
+  std::filesystem::path dir = std::filesystem::path(QUORVIL_TEST_DATA) / "jsontestsuite";
+  int refused = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string text = file_bytes(entry.path());
+    const std::string name = entry.path().filename().string();
+    auto tree = read(text);
+    Tape tape(text);
+    auto taped = read_tape(text, tape);
+    ASSERT_EQ(taped.ok(), tree.ok()) << name;
+    if (tree) continue;
+    ++refused;
+    EXPECT_EQ(taped.error().code, ErrorCode::InvalidJson) << name;
+    EXPECT_EQ(taped.error().offset, tree.error().offset) << name;
+  }
+  EXPECT_GT(refused, 188);  // every n_ file and the refused i_ files
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::string json_of(const AgentMessage& message) {
 Result<AgentMessage, Error> read_text(std::string_view text) {
   auto value = json::read(text, json::KeyOrder::TextOrder);
   json::Tape tape(text);
-  const bool tape_read = json::read_tape(text, tape);
+  const bool tape_read = json::read_tape(text, tape).ok();
   EXPECT_EQ(tape_read, value.ok()) << text;
   if (!value) return fail(Error{ErrorCode::InvalidJson, "JSON syntax: " + value.error().text, std::nullopt});
   auto from_tree = read_message(value.value());
