@@ -223,7 +223,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   hold_scratch();
   // Past the budget the import fails whatever else it does: nothing more
   // is written.
-  if (exhausted_) return;
+  if (exhausted()) return;
 
   // Cell i goes to position layout[i]; with `where`, every field gets a cell.
   const std::size_t written = where != nullptr ? width : count;

@@ -11,12 +11,9 @@
 // when it is added, as wide as the schema is then; the fields appended
 // later are empty cells at its end, written when the text is put together.
 //
-// The registry also keeps the import's budget, counted before the memory
-// is taken: the document's tape, what the registry holds (labels, fields,
-// rows and their text, patches, the caches of shapes and field names) and
-// the text it will write. A document whose notation or working state would
-// grow far beyond its own size stops early instead of exhausting memory,
-// and what an import holds at its peak stays within the budget.
+// The registry is the import's budget (import_budget.h) too: it counts the
+// text of every row and schema, and the memory of its labels, fields, rows,
+// patches, caches and scratch stacks, before taking it.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,82 +28,17 @@
 
 #include "ast/message.h"
 #include "core/growing.h"
-#include "core/name_store.h"
 #include "core/keyed_hash.h"
+#include "core/name_store.h"
+#include "json/import_budget.h"
+#include "json/import_scratch.h"
 
 namespace quorvil::json {
 
-// A field a record carries. A Reference field refers to the label named like
-// the field (as a label is written), field "ID" (the only references the
-// import makes). The kind is
-// used when the field is new to its label's schema, or when the schema's
-// field got its kind from null values alone: a field's kind is that of the
-// first value met for it that is not null.
-struct FieldSpec {
-  std::string_view name;
-  ast::TypeKind kind;
-  bool from_null = false;  // the value met is null: `kind` is what null gives
-};
-
-// The cells of the records being built, as a stack: an extractor pushes its
-// record's cells, nested extractors push theirs on top and take them off
-// again before the outer one goes on. A cell whose text already stands
-// somewhere that outlives the row (the document's own text) is kept as a
-// view of it; other cells are written into the stack's text.
-class CellStack {
+class ImportRegistry : public ImportBudget {
  public:
-  std::size_t size() const { return cells_.size(); }
-  std::size_t held_bytes() const { return cells_.size() * sizeof(Cell) + text_.size(); }
-  std::string_view cell(std::size_t i) const {
-    const Cell& c = cells_[i];
-    return c.data != nullptr ? std::string_view(c.data, c.length) : text_.view(c.offset, c.length);
-  }
-  // The cell is known to be written as it stands wherever it goes (a
-  // number, an ID, a JSON literal): its text is not scanned again.
-  bool plain(std::size_t i) const { return cells_[i].plain; }
-
-  // A copy of `text`.
-  void push(std::string_view text, bool plain = false) {
-    open();
-    text_.append(text);
-    close(plain);
-  }
-  // `text` itself, which must stay in place until the cell is taken off.
-  void push_view(std::string_view text, bool plain = false) {
-    cells_.push_back({text.data(), text_.size(), text.size(), plain});
-  }
-  // Starts a cell written by appending to the returned text; close() ends it.
-  GrowingText& open() {
-    start_ = text_.size();
-    return text_;
-  }
-  void close(bool plain = false) { cells_.push_back({nullptr, start_, text_.size() - start_, plain}); }
-  void truncate(std::size_t count) {
-    if (count < cells_.size()) text_.truncate(cells_[count].offset);
-    cells_.truncate(count);
-  }
-
- private:
-  struct Cell {
-    const char* data;    // the viewed text, or null for text_ at offset
-    std::size_t offset;  // where the cell's text starts, or would, in text_
-    std::size_t length;
-    bool plain;
-  };
-  GrowingText text_;
-  Growing<Cell> cells_;
-  std::size_t start_ = 0;
-};
-
-class ImportRegistry {
- public:
-  static constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
-
-  // `budget`: how many bytes of notation the rows and schemas may take;
-  // `hold_limit`: how many bytes the import may hold meanwhile (the tape,
-  // the tables, the rows' text and the scratch).
   explicit ImportRegistry(std::size_t budget = kUnbounded, std::size_t hold_limit = kUnbounded)
-      : budget_(budget), hold_limit_(hold_limit) {}
+      : ImportBudget(budget, hold_limit) {}
 
   struct Label;
 
@@ -252,7 +184,7 @@ class ImportRegistry {
 
   // The reference cell at `offset`, `length` bytes long, names `id` instead.
   void correct(Label& label, std::size_t offset, std::size_t length, std::int64_t id) {
-    if (exhausted_ || !hold(kPatchBytes)) return;
+    if (exhausted() || !hold(kPatchBytes)) return;
     more(label).patches.push_back({offset, length, id});
   }
 
@@ -280,50 +212,6 @@ class ImportRegistry {
   static constexpr std::size_t kKeyBytes = sizeof(std::size_t) + sizeof(std::uint32_t) + sizeof(Label*) +
                                            sizeof(std::string_view) + sizeof(std::uint32_t);
 
-  // Counts `bytes` of memory as held; past the limit the import fails, as
-  // past the budget.
-  bool hold(std::size_t bytes) {
-    if (bytes <= hold_limit_ - held_) {
-      held_ += bytes;
-      return true;
-    }
-    held_ = hold_limit_;
-    exhausted_ = true;
-    over_hold_limit_ = true;
-    return false;
-  }
-  // Whether the import stopped for the memory it would hold rather than
-  // for its notation.
-  bool over_hold_limit() const { return over_hold_limit_; }
-
-  // Counts `bytes` of output against the budget; false once it is spent.
-  bool charge(std::size_t bytes) {
-    if (!affordable(bytes)) return false;
-    used_ += bytes;
-    return true;
-  }
-  // Whether `bytes` more still fit, asked before copying a known amount;
-  // the budget counts as spent when they do not.
-  bool affordable(std::size_t bytes) {
-    if (bytes <= budget_ - used_) return true;
-    used_ = budget_;
-    exhausted_ = true;
-    return false;
-  }
-  // What a row of `width` fields takes as text when `count` cells taking
-  // `cell_bytes` bytes as written are given: those, one separator or line
-  // end per cell, and an empty cell with its separator per missing field.
-  static std::size_t row_cost(std::size_t count, std::size_t cell_bytes, std::size_t width) {
-    return (width > count ? (width - count) * 2 : 0) + cell_bytes + count;
-  }
-  // The least that `rows` rows of `width` fields take as text, every cell
-  // an empty one; the most a size_t holds when that is more.
-  static std::size_t least_rows_cost(std::size_t rows, std::size_t width) {
-    if (width != 0 && rows > kUnbounded / 2 / width) return kUnbounded;
-    return rows * width * 2;
-  }
-  bool exhausted() const { return exhausted_; }
-  std::size_t budget() const { return budget_; }
 
   // A reference cell to the first record made from an array of objects,
   // written before the array is extracted: it holds the ID the array's
@@ -403,12 +291,6 @@ class ImportRegistry {
   Growing<std::size_t> offsets_;
   std::size_t scratch_held_ = 0;
   std::uint64_t records_placed_ = 0;
-  std::size_t budget_;
-  std::size_t used_ = 0;
-  std::size_t hold_limit_;
-  std::size_t held_ = 0;
-  bool over_hold_limit_ = false;
-  bool exhausted_ = false;
 };
 
 // Puts the registry's scratch stacks back to where a step found them, also
