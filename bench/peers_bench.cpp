@@ -5,7 +5,8 @@
 // notation text that quorvil_from_json makes of it (computed here, at start).
 // MB/s is decimal megabytes of each operation's own text: the notation for
 // parse and to_json, the JSON for from_json and the RapidJSON runs, the
-// notation written for serialize, the JSON written for the RapidJSON write.
+// notation written for serialize, the JSON written for the RapidJSON write,
+// the messages' JSON for their RapidJSON parse and write.
 // A ratio compares CPU times per document (this machine is shared, and the
 // first touch of fresh memory is system time of the process): above 1 means
 // quorvil takes less time to do its job on the document than RapidJSON takes
@@ -196,6 +197,26 @@ void register_set(const DataSet& set) {
       faults.report(state);
       set_rate(state, written);
     });
+    // The reference for serialize: each message's JSON parsed and written
+    // back, the same texts quorvil_serialize reads.
+    benchmark::RegisterBenchmark((prefix + "rapidjson_messages").c_str(), [s](benchmark::State& state) {
+      std::int64_t read = 0;
+      const FaultCount faults;
+      for (auto _ : state) {
+        read = 0;
+        for (const std::string& message : s->messages) {
+          rapidjson::Document doc;
+          doc.Parse(message.c_str(), message.size());
+          rapidjson::StringBuffer buffer;
+          rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+          doc.Accept(writer);
+          benchmark::DoNotOptimize(buffer.GetString());
+          read += static_cast<std::int64_t>(message.size());
+        }
+      }
+      faults.report(state);
+      set_rate(state, read);
+    });
   }
   benchmark::RegisterBenchmark((prefix + "quorvil_from_json").c_str(), [s](benchmark::State& state) {
     run_c(state, quorvil_from_json, s->json);
@@ -270,12 +291,13 @@ class TableReporter : public benchmark::ConsoleReporter {
     };
     static const Row kRows[] = {
         {"quorvil_parse", "rapidjson_parse"},
-        {"quorvil_serialize", "rapidjson_write"},
+        {"quorvil_serialize", "rapidjson_messages"},
         {"quorvil_to_json", "rapidjson_parse_write"},
         {"quorvil_from_json", "rapidjson_parse"},
         {"rapidjson_parse", nullptr},
         {"rapidjson_write", nullptr},
         {"rapidjson_parse_write", nullptr},
+        {"rapidjson_messages", nullptr},
     };
     std::printf("\n%-14s %-22s %10s %10s  %s\n", "data", "operation", "MB/s", "ratio", "reference");
     for (const DataSet& set : sets) {

@@ -19,12 +19,12 @@ import sys
 # (operation, reference, the data sets on which a target applies, minimum ratio)
 C_ROWS = (
     ("quorvil_parse", "rapidjson_parse", (), None),
-    ("quorvil_serialize", "rapidjson_write", (), None),
+    ("quorvil_serialize", "rapidjson_messages", ("flat", "nested"), 1.0),
     ("quorvil_to_json", "rapidjson_parse_write", ("flat", "nested"), 2.0),
-    ("quorvil_from_json", "rapidjson_parse", ("flat", "nested"), 1.0),
+    ("quorvil_from_json", "rapidjson_parse", ("flat", "nested", "twitter", "citm_catalog"), 1.0),
 )
 PARSE_MB_S_TARGET = ("flat", 500.0)
-PYTHON_TARGETS = {"to_json": 2.0, "from_json": 2.5}
+PYTHON_TARGETS = {"to_json": 2.0, "from_json": 2.5, "serialize": 2.0}
 MEMORY_FACTOR = 5.0
 MEMORY_FACTORS = {"quorvil_from_json": 3.0}  # operations held to a tighter bound
 MEMORY_CONSTANT = 1 << 20  # the "plus a constant" of the memory target
