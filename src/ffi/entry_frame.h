@@ -1,8 +1,8 @@
 #pragma once
 // The frame every exported text function runs in: null and invalid UTF-8 are
-// rejected up front, any failure of the work (including allocation failure)
-// becomes a null result, and nothing but a plain malloc'd string crosses the
-// boundary.
+// rejected (UTF-8 up front, or by a reader that checks it as it reads), any
+// failure of the work (including allocation failure) becomes a null result,
+// and nothing but a plain malloc'd string crosses the boundary.
 
 #include <cstdlib>
 #include <cstring>
@@ -42,16 +42,22 @@ char* run_entry(const char* argument, Work&& work) noexcept {
   }
 }
 
+// Who rejects an argument that is not UTF-8: the frame, before the work, or
+// the work's own reader. The JSON tape reader meets every byte and checks the
+// UTF-8 of strings as it scans them, and a byte of 0x80 or above anywhere
+// else is not JSON: a second pass over the text would only repeat it.
+enum class Utf8Check { Frame, Reader };
+
 // For work that writes its result into a ResultBuffer (sized first from the
 // argument), returning false on failure. The result is handed over
 // unchecked: it must hold no NUL, as JSON text written by the library never
 // does, and work whose text may hold one (notation from strings) fails on it.
-template <typename Size, typename Work>
+template <Utf8Check check = Utf8Check::Frame, typename Size, typename Work>
 char* run_entry_into_buffer(const char* argument, Size&& size, Work&& work) noexcept {
   if (argument == nullptr) return nullptr;
   try {
     std::string_view text(argument);
-    if (!utf8::is_valid(text)) return nullptr;
+    if (check == Utf8Check::Frame && !utf8::is_valid(text)) return nullptr;
     ResultBuffer out(size(text));
     if (!work(text, out)) return nullptr;
     return out.release();

@@ -8,7 +8,7 @@
 #include "quorvil.h"
 
 extern "C" QUORVIL_API char* quorvil_from_json(const char* json) {
-  return quorvil::ffi::run_entry_into_buffer(
+  return quorvil::ffi::run_entry_into_buffer<quorvil::ffi::Utf8Check::Reader>(
       json, [](std::string_view) { return std::size_t{0}; },
       [](std::string_view input, quorvil::ffi::ResultBuffer& out) {
         std::optional<quorvil::json::ImportedText> imported;

@@ -10,7 +10,7 @@
 
 extern "C" QUORVIL_API char* quorvil_serialize(const char* message_json) {
   // The text is counted, then written straight into the block handed over.
-  return quorvil::ffi::run_entry_into_buffer(
+  return quorvil::ffi::run_entry_into_buffer<quorvil::ffi::Utf8Check::Reader>(
       message_json, [](std::string_view) { return std::size_t{0}; },
       [](std::string_view input, quorvil::ffi::ResultBuffer& out) {
         // The tape keeps text order with repeats: a repeated field is an

@@ -25,14 +25,19 @@ std::optional<std::string> from_json(const char* json) {
 TEST(FfiFromJson, NullForArgumentsThatAreNotOneJsonValue) {
   EXPECT_EQ(from_json(nullptr), std::nullopt);
   const char* bad[] = {
-      "",                            // no value
-      "[1,2",                        // array never closed
-      "{\"a\":1} x",                 // trailing characters
-      "{\"a\":1}{}",                 // two values
-      "{'a':1}",                     // not JSON
-      "{\"a\":1e999}",               // beyond the float range
-      "\"\xff\"",                    // not UTF-8
-      "{\"g\":[{\"a\":\"\xc3\"}]}",  // cut UTF-8 sequence
+      "",                                 // no value
+      "[1,2",                             // array never closed
+      "{\"a\":1} x",                      // trailing characters
+      "{\"a\":1}{}",                      // two values
+      "{'a':1}",                          // not JSON
+      "{\"a\":1e999}",                    // beyond the float range
+      "\"\xff\"",                         // not UTF-8
+      "{\"g\":[{\"a\":\"\xc3\"}]}",       // cut UTF-8 sequence
+      "[1,\xc3\xa9]",                     // UTF-8 outside a string
+      "{\"\xed\xa0\x80\":1}",             // a surrogate's bytes in a key
+      "[\"\xc0\xaf\"]",                   // an overlong sequence
+      "[\"\\u00e9\xe3\x81\"]",            // cut sequence after an escape
+      "\"a\xe3\x81",                      // cut sequence at the end of the text
   };
   for (const char* text : bad) {
     SCOPED_TRACE(text);

@@ -61,6 +61,8 @@ TEST(FfiSerialize, NullForAnythingButOneReadableMessage) {
       R"({"Bogus":{}})",
       R"({"Schema":{"id":4294967296,"label":"A","fields":[]}})",
       "{\"Call\":{\"function_name\":\"f\xFF\",\"arguments\":[]}}",  // not UTF-8
+      "{\"Call\":{\"function_name\":\"f\",\"arguments\":[],\"n\":\"\xe3\x81\"}}",  // nor in a skipped key
+      "{\"Call\":{\"function_name\":\"f\",\"arguments\":[]}}\xc3\xa9",  // nor after the value
   };
   for (const char* json : rejected) EXPECT_EQ(serialize(json), std::nullopt) << json;
 }
