@@ -21,8 +21,35 @@ constexpr bool is_digit(Byte c) noexcept { return c >= '0' && c <= '9'; }
 
 // The scanners take a position and return where they stop, so that the
 // position stays in a register; the callers' is often a member.
+
+// A run of spaces, eight bytes at a time, `p` at its first; returns the
+// first byte that is not a space. Indented text puts such a run before most
+// values.
+inline const Byte* skip_spaces(const Byte* p, const Byte* end) noexcept {
+  constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    // The high bit of each byte that is not a space, exactly: no carry
+    // runs between the bytes.
+    const std::uint64_t other = word ^ 0x2020202020202020ull;
+    const std::uint64_t not_space = (((other & kLows) + kLows) | other) & kHighs;
+    if (not_space != 0) {
+      static_assert(std::endian::native == std::endian::little, "bytes are read as little-endian words");
+      return p + (std::countr_zero(not_space) >> 3);
+    }
+    p += 8;
+  }
+  return p;
+}
+
+// Minified text has no space at all: the first byte decides. Indented
+// text starts its lines with runs of spaces.
 inline const Byte* skip_space(const Byte* p, const Byte* end) noexcept {
-  while (p != end && is_space(*p)) ++p;
+  while (p != end && is_space(*p)) {
+    if (*p++ == '\n') p = skip_spaces(p, end);
+  }
   return p;
 }
 

@@ -1,7 +1,8 @@
 // The scans that read a word (or sixteen bytes) at a time: the JSON string
-// run, which jumps to the first byte that ends it, and the cell check, which
-// tests short cells as overlapping words. Both must answer exactly what a
-// byte-by-byte reading answers, wherever the interesting byte falls and
+// run, which jumps to the first byte that ends it, the run of spaces that
+// indents a line, and the cell check, which tests short cells as
+// overlapping words. Each must answer exactly what a byte-by-byte reading
+// answers, wherever the interesting byte falls and
 // whatever stands before and after it.
 
 #include <gtest/gtest.h>
@@ -77,6 +78,26 @@ TEST(ScanFastPaths, StringRunStopsWhereTheByteLoopStops) {
               << "filler=" << filler << " before=" << before << " after=" << after;
           ASSERT_EQ(stop, want_stop) << "filler=" << filler << " before=" << before << " after=" << after;
         }
+      }
+    }
+  }
+}
+
+TEST(ScanFastPaths, SpaceSkipStopsWhereTheByteLoopStops) {
+  // An indented line: a line feed, then spaces, where a run of spaces is
+  // passed a word at a time. The first other byte after runs of every
+  // length, including the other space bytes, which the word test must not
+  // take for spaces (a carry between bytes would).
+  const std::string stops[] = {"x", "\t", "\r", "\n", "!", "\x1f", "\xa0", "\x00", ""};
+  for (const char* lead : {"", "\n", " \n", "\r\n", "\t"}) {
+    for (const std::string& stop : stops) {
+      for (std::size_t run = 0; run <= 20; ++run) {
+        const std::string text = std::string(lead) + std::string(run, ' ') + stop + "  y";
+        std::size_t want = 0;
+        while (want < text.size() && json::lexis::is_space(static_cast<Byte>(text[want]))) ++want;
+        const auto* begin = reinterpret_cast<const Byte*>(text.data());
+        const Byte* at = json::lexis::skip_space(begin, begin + text.size());
+        ASSERT_EQ(static_cast<std::size_t>(at - begin), want) << "run=" << run << " stop=" << int(stop[0]);
       }
     }
   }
