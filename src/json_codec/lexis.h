@@ -12,6 +12,10 @@
 
 #include "core/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvil::json::lexis {
 
 using Byte = unsigned char;
@@ -22,10 +26,18 @@ constexpr bool is_digit(Byte c) noexcept { return c >= '0' && c <= '9'; }
 // The scanners take a position and return where they stop, so that the
 // position stays in a register; the callers' is often a member.
 
-// A run of spaces, eight bytes at a time, `p` at its first; returns the
-// first byte that is not a space. Indented text puts such a run before most
-// values.
+// A run of spaces, sixteen or eight bytes at a time, `p` at its first;
+// returns the first byte that is not a space. Indented text puts such a run
+// before most values.
 inline const Byte* skip_spaces(const Byte* p, const Byte* end) noexcept {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))));
+    if (spaces != 0xFFFFu) return p + std::countr_one(spaces);
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   while (end - p >= 8) {
@@ -71,31 +83,46 @@ constexpr bool word_needs_escape(std::uint64_t word) noexcept { return escape_ma
 // What ends a plain run of string text.
 enum class RunEnd { Quote, Backslash, End, BadUtf8, Control };
 
-// Skips printable ASCII and valid UTF-8 inside a string, eight bytes at a
-// time while no byte can end the run; stops at the byte that ends it and
-// says which in `stop`. A word that holds such a byte goes straight to the
-// first of them, so a short string costs one word, not a byte loop.
-inline const Byte* skip_plain(const Byte* p, const Byte* end, RunEnd& stop) noexcept {
+// The first byte from `p` on that is not printable ASCII (a control
+// character, '"', '\\' or a byte of 0x80 and above), or `end`: sixteen bytes
+// at a time where the processor has the instructions, else eight, so that a
+// short string costs one load and a test, not a byte loop.
+inline const Byte* next_run_end(const Byte* p, const Byte* end) noexcept {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // As signed bytes, control characters and the bytes of 0x80 and above
+    // are all below the space.
+    const __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(' '));
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, _mm_or_si128(quote, backslash))));
+    if (marks != 0) return p + std::countr_zero(marks);
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  for (;;) {
-    bool found = false;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, 8);
-      if (const std::uint64_t marks = escape_marks(word) | (word & kHighs); marks != 0) {
-        static_assert(std::endian::native == std::endian::little, "bytes are read as little-endian words");
-        p += std::countr_zero(marks) >> 3;
-        found = true;
-        break;
-      }
-      p += 8;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (const std::uint64_t marks = escape_marks(word) | (word & kHighs); marks != 0) {
+      static_assert(std::endian::native == std::endian::little, "bytes are read as little-endian words");
+      return p + (std::countr_zero(marks) >> 3);
     }
-    if (!found) {
-      while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
-      if (p == end) {
-        stop = RunEnd::End;
-        return p;
-      }
+    p += 8;
+  }
+  while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
+// Skips printable ASCII and valid UTF-8 inside a string; stops at the byte
+// that ends the run and says which in `stop`.
+inline const Byte* skip_plain(const Byte* p, const Byte* end, RunEnd& stop) noexcept {
+  for (;;) {
+    p = next_run_end(p, end);
+    if (p == end) {
+      stop = RunEnd::End;
+      return p;
     }
     const Byte c = *p;
     if (c >= 0x80) {

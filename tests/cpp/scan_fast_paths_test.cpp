@@ -91,7 +91,7 @@ TEST(ScanFastPaths, SpaceSkipStopsWhereTheByteLoopStops) {
   const std::string stops[] = {"x", "\t", "\r", "\n", "!", "\x1f", "\xa0", "\x00", ""};
   for (const char* lead : {"", "\n", " \n", "\r\n", "\t"}) {
     for (const std::string& stop : stops) {
-      for (std::size_t run = 0; run <= 20; ++run) {
+      for (std::size_t run = 0; run <= 40; ++run) {
         const std::string text = std::string(lead) + std::string(run, ' ') + stop + "  y";
         std::size_t want = 0;
         while (want < text.size() && json::lexis::is_space(static_cast<Byte>(text[want]))) ++want;
