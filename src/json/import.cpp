@@ -118,14 +118,15 @@ std::size_t import_result_row(serializer::Append& out, const Tape& tape, std::ui
 void import_result_data(serializer::Append& out, const Tape& tape, std::uint32_t data, ImportRegistry& registry) {
   const ArrayFields outputs(tape, data, false, registry.keys());
   std::vector<ResultColumn> columns;
-  columns.reserve(outputs.fields().size());
-  for (const CollectedField& field : outputs.fields()) columns.push_back({field.name});
+  columns.reserve(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) columns.push_back({outputs.name(i)});
   serializer::joined(out, columns.size(), [&outputs](serializer::Append& o, std::size_t i) {
-    const CollectedField& field = outputs.fields()[i];
-    const WrittenName name{field.name, i == 0 ? NamePlace::FirstOutput : NamePlace::Field};
+    const CollectedField& field = outputs.field(i);
+    const std::string_view field_name = outputs.name(i);
+    const WrittenName name{field_name, i == 0 ? NamePlace::FirstOutput : NamePlace::Field};
     // A reference names the ID field of the label made from the name.
-    serializer::typed_name(o, name, [&field](serializer::Append& to) {
-      serializer::type(to, field.kind, WrittenName{field.name, NamePlace::Label}, "ID"sv);
+    serializer::typed_name(o, name, [&field, field_name](serializer::Append& to) {
+      serializer::type(to, field.kind, WrittenName{field_name, NamePlace::Label}, "ID"sv);
     });
   });
   serializer::list_close(out);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ast/message.h"
@@ -20,9 +19,9 @@
 namespace quorvil::json {
 
 struct CollectedField {
-  std::string_view name;  // the key's text in the tape
-  ast::TypeKind kind;     // that of the first value met that is not null
-  bool from_null;         // every value met is null: `kind` is what null gives
+  std::uint32_t key;   // the key node first met: its text is the name
+  ast::TypeKind kind;  // that of the first value met that is not null
+  bool from_null;      // every value met is null: `kind` is what null gives
 };
 
 // The first object element's members in key order, then each member first
@@ -38,25 +37,39 @@ class ArrayFields {
   // left as found.
   ArrayFields(const Tape& tape, std::uint32_t array, bool skip_id, Growing<std::uint32_t>& keys);
 
-  const std::vector<CollectedField>& fields() const { return fields_; }
+  std::size_t size() const { return fields_.size(); }
+  const CollectedField& field(std::size_t i) const { return fields_[i]; }
+  std::string_view name(std::size_t i) const { return tape_.text(fields_[i].key); }
   // How many elements are objects.
   std::size_t objects() const { return objects_; }
   // Whether the object element of that ordinal (counting objects only)
   // has the keys of the object element before it, in the same order.
   bool repeats(std::size_t object) const { return repeats_[object]; }
   // The field of that name, or kNone.
-  std::uint32_t find(std::string_view name) const {
-    const auto it = index_.find(name);
-    return it != index_.end() ? it->second : kNone;
-  }
+  std::uint32_t find(std::string_view name) const;
+
+  // What it holds per field: the field and its slots in the index (at most
+  // three: the index grows to twice its size when three quarters full).
+  static constexpr std::size_t kBytesPerField = sizeof(CollectedField) + 3 * 8;
 
  private:
-  void add(const Tape& tape, std::uint32_t key);
+  void add(std::uint32_t key);
+  // The slot of `name` in the index, or the empty slot where it would go.
+  std::size_t slot_of(std::string_view name, std::uint64_t hash) const;
+  void grow_index();
 
-  std::vector<CollectedField> fields_;
+  // The fields by name: an open table (linear probing) keyed by the
+  // process's secret, since the names come from the document. A slot holds
+  // 32 bits of the name's hash and the field's index + 1 (0: empty).
+  struct Slot {
+    std::uint32_t tag;
+    std::uint32_t field;
+  };
+  const Tape& tape_;
+  Growing<CollectedField> fields_;
   std::vector<bool> repeats_;
-  // Keyed by the process's secret: the names come from the document.
-  std::unordered_map<std::string_view, std::uint32_t, hashing::TextHash> index_;
+  std::vector<Slot> index_;
+  hashing::TextHash hash_;
   std::size_t objects_ = 0;
   std::size_t from_null_ = 0;
   bool skip_id_;

@@ -74,15 +74,6 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
   return length;
 }
 
-// What fills a group field when an element lacks the member of that name.
-enum class Fallback : unsigned char { Id, Parent, Empty };
-
-struct GroupField {
-  std::string_view name;
-  Fallback fallback;
-  ImportRegistry::Label* label = nullptr;  // the field's label, once a nested value needs it
-};
-
 }  // namespace
 
 RootScalars::RootScalars(const Tape& tape, const std::uint32_t* keys, std::size_t count) : tape_(tape) {
@@ -104,12 +95,17 @@ namespace {
 
 // The group's fields: "ID", the parent link when there is a parent record,
 // then the members collected over all its elements. Every row carries them,
-// placed under the label's schema (which they extend when needed).
+// placed under the label's schema (which they extend when needed). An
+// element without the member of a field gets its own ID under "ID", its
+// parent's under the link, and an empty cell under the others.
 struct GroupLayout {
-  std::vector<GroupField> fields;
   std::vector<std::string_view> leading;  // the names of "ID" and the parent link
-  std::vector<std::uint32_t> where;       // the placing, when not in order
+  // The label of each field, once a nested value needs it.
+  std::vector<ImportRegistry::Label*> labels;
+  std::vector<std::uint32_t> where;  // the placing, when not in order
   bool in_order = true;
+
+  std::size_t width() const { return labels.size(); }
 };
 
 GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& own, const ArrayFields& members,
@@ -117,19 +113,17 @@ GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& 
   GroupLayout layout;
   const ScratchMark mark(registry);
   std::vector<FieldSpec>& specs = registry.field_stack();
-  layout.fields.reserve(members.fields().size() + 2);
-  layout.fields.push_back({"ID", Fallback::Id});
+  layout.leading.push_back("ID");
   specs.push_back({"ID", TypeKind::Int});
   if (parent != nullptr) {
     const std::string_view field = registry.link_field(*parent);
-    layout.fields.push_back({field, Fallback::Parent});
+    layout.leading.push_back(field);
     specs.push_back({field, TypeKind::Int});
   }
-  for (const GroupField& field : layout.fields) layout.leading.push_back(field.name);
-  for (const CollectedField& member : members.fields()) {
-    const std::string_view name = registry.field_name(member.name);
-    layout.fields.push_back({name, Fallback::Empty});
-    specs.push_back({name, member.kind, member.from_null});
+  layout.labels.assign(layout.leading.size() + members.size(), nullptr);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const CollectedField& member = members.field(i);
+    specs.push_back({registry.field_name(members.name(i)), member.kind, member.from_null});
   }
   Growing<std::uint32_t>& where = registry.where();
   layout.in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);
@@ -153,35 +147,41 @@ struct ElementKeys {
 // `own_id_counted`: the element's ID is the counter's number, not a value
 // of its own, so it needs no look.
 void push_element_cells(ImportRegistry& registry, const Tape& tape, const ElementKeys& element_keys,
-                        const ElementShape& shape, GroupLayout& layout, std::string_view own_id,
-                        bool own_id_counted, std::string_view parent_id, const ScratchMark& mark) {
+                        const ElementShape& shape, GroupLayout& layout, const ArrayFields& members,
+                        std::string_view own_id, bool own_id_counted, std::string_view parent_id,
+                        const ScratchMark& mark) {
   CellStack& cells = registry.cells();
-  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
-    GroupField& field = layout.fields[i];
+  const std::size_t leading = layout.leading.size();
+  // The field's label, looked up by the field's name as written, the same
+  // label as its key gives.
+  auto label_of = [&](std::size_t i) -> ImportRegistry::Label& {
+    ImportRegistry::Label*& label = layout.labels[i];
+    if (label == nullptr) {
+      label = &registry.at(i < leading ? layout.leading[i] : registry.field_name(members.name(i - leading)));
+    }
+    return *label;
+  };
+  for (std::size_t i = 0; i < layout.width(); ++i) {
     const std::uint32_t ordinal = shape.field_ordinal(i);
     const std::uint32_t member = ordinal != ElementShape::kNone ? element_keys[ordinal] : 0;
     if (member == 0) {
-      switch (field.fallback) {
-        case Fallback::Id:
-          cells.push_view(own_id, own_id_counted);
-          break;
-        case Fallback::Parent:
-          cells.push_view(parent_id, true);
-          break;
-        case Fallback::Empty:
-          cells.push_view({});
-          break;
+      if (i == 0) {
+        cells.push_view(own_id, own_id_counted);
+      } else if (i < leading) {
+        cells.push_view(parent_id, true);
+      } else {
+        cells.push_view({});
       }
       continue;
     }
     const std::uint32_t value = member + 1;
     if (tape.is_object(value)) {
-      if (field.label == nullptr) field.label = &registry.at(field.name);
-      push_id(cells, extract_nested_record(registry, *field.label, tape, value, nullptr, 1));
+      ImportRegistry::Label& label = label_of(i);
+      push_id(cells, extract_nested_record(registry, label, tape, value, nullptr, 1));
     } else if (tape.is_object_array(value)) {
-      if (field.label == nullptr) field.label = &registry.at(field.name);
-      const std::int64_t next = ImportRegistry::peek_id(*field.label);
-      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i), field.label, next});
+      ImportRegistry::Label& label = label_of(i);
+      const std::int64_t next = ImportRegistry::peek_id(label);
+      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i), &label, next});
       push_id(cells, next);
     } else {
       push_cell_text(cells, tape, value, registry.keys());
@@ -199,7 +199,7 @@ void extract_element_arrays(ImportRegistry& registry, ImportRegistry::Label& own
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   const std::size_t end_pending = pending.size();
   // The link is made for the first array met: most elements have none.
-  ParentLink link{own.name, {}, own_id};
+  ParentLink link{own.name(), {}, own_id};
   std::size_t next_pending = first_pending;
   for (std::size_t j = 0; j < shape.count(); ++j) {
     const std::uint32_t key = element_keys[shape.key_order(j)];
@@ -246,11 +246,12 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   GroupLayout layout = place_group_fields(registry, own, members, parent);
   // The group's fields are held while its rows are built: collected (with
   // their index by name) and placed.
-  constexpr std::size_t kHeldPerField = sizeof(CollectedField) + sizeof(GroupField) + sizeof(std::uint32_t) + 48;
-  registry.hold_scratch(layout.fields.size() * kHeldPerField);
+  constexpr std::size_t kHeldPerField =
+      ArrayFields::kBytesPerField + sizeof(ImportRegistry::Label*) + sizeof(std::uint32_t);
+  registry.hold_scratch(layout.width() * kHeldPerField);
   // Every row takes at least an empty cell per field: a group too wide for
   // the budget stops before its rows are built.
-  if (!registry.affordable(ImportRegistry::least_rows_cost(members.objects(), layout.fields.size()))) return;
+  if (!registry.affordable(ImportRegistry::least_rows_cost(members.objects(), layout.width()))) return;
   GrowingText own_id;  // the ID text of the element being imported
   ElementShape shape;
   const std::uint32_t elements = tape.count(array);
@@ -271,7 +272,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     } else {
       own_id.commit(write_id(own_id.room(24), ImportRegistry::allocate_id(own)));
     }
-    push_element_cells(registry, tape, element_keys, shape, layout, own_id.view(),
+    push_element_cells(registry, tape, element_keys, shape, layout, members, own_id.view(),
                        shape.id_ordinal() == ElementShape::kNone, parent_id, mark);
     if (!add_record_row(registry, own, mark, layout.in_order ? nullptr : layout.where.data())) return;
     // The cells to correct are visited in member order, beside the walk over

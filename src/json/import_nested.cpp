@@ -120,7 +120,7 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, c
 const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Label& label,
                                   ImportRegistry::Shape& shape, std::uint64_t version,
                                   std::string_view parent_field, const ScratchMark& mark) {
-  if (shape.version == version && shape.placed && shape.width == label.fields.size() &&
+  if (shape.version == version && shape.placed && shape.width == label.field_count &&
       shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
     const std::uint32_t* layout = shape.in_order ? nullptr : shape.where.data();
     registry.settle_kinds(label, std::span(registry.field_stack()).subspan(mark.fields()), layout);
@@ -131,7 +131,7 @@ const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Labe
   const std::uint32_t* layout = where.data() + mark.where();
   if (shape.version == version) {
     shape.placed = true;
-    shape.width = label.fields.size();
+    shape.width = label.field_count;
     shape.parent_field = parent_field;
     shape.in_order = in_order;
     if (!in_order) shape.where.assign(layout, static_cast<const std::uint32_t*>(where.data() + where.size()));
@@ -147,7 +147,7 @@ void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& lab
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   const std::size_t end = pending.size();
   if (end == mark.pending()) return;
-  const ParentLink link{label.name, registry.link_field(label), own};
+  const ParentLink link{label.name(), registry.link_field(label), own};
   for (std::size_t p = mark.pending(); p < end; ++p) {
     const ImportRegistry::PendingCell cell = pending[p];
     const std::uint32_t array = cell.member + 1;
@@ -195,11 +195,13 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   // A label's first record uses a shape of its own, made here; the label
   // keeps one from its second record on.
   ImportRegistry::Shape first_shape;
-  ImportRegistry::Shape* kept = label.extra ? label.extra->shape.get() : nullptr;
+  ImportRegistry::LabelExtra* extra = registry.extra(label);
+  ImportRegistry::Shape* kept = extra != nullptr ? extra->shape.get() : nullptr;
   if (label.had_record && kept == nullptr) {
     registry.hold(sizeof(ImportRegistry::Shape));
-    registry.more(label).shape = std::make_unique<ImportRegistry::Shape>();
-    kept = label.extra->shape.get();
+    auto& made = registry.more(label).shape;
+    made = std::make_unique<ImportRegistry::Shape>();
+    kept = made.get();
   }
   label.had_record = true;
   ImportRegistry::Shape& shape = kept != nullptr ? *kept : first_shape;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <span>
 
@@ -72,7 +73,7 @@ std::string_view ImportRegistry::field_name(std::string_view key) {
 std::string_view ImportRegistry::link_field(Label& label) {
   LabelExtra& extra = more(label);
   if (!extra.link_field.empty()) return extra.link_field;
-  auto link = [&label](auto& out) { serializer::reference(out, label.name, "ID"sv); };
+  auto link = [&label](auto& out) { serializer::reference(out, label.name(), "ID"sv); };
   serializer::Count size;
   link(size);
   hold(size.size());
@@ -92,25 +93,33 @@ ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
   for (; table_[i].label != 0; i = (i + 1) & mask) {
     if (table_[i].tag != tag) continue;
     Label& found = labels_[table_[i].label - 1];
-    if (found.name == label) return found;
+    if (found.name() == label) return found;
   }
-  if (labels_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+  if (labels_.size() >= std::numeric_limits<std::uint32_t>::max() - 1 ||
+      label.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::bad_alloc();
+  }
   // Past the budget the import stops at its next check; the label is made
   // all the same, since the caller needs one.
   hold(kLabelBytes + label.size());
   Label& made = labels_.emplace_back();
-  made.name = names_.keep(label);
+  const std::string_view kept = names_.keep(label);
+  made.name_data = kept.data();
+  made.name_size = static_cast<std::uint32_t>(kept.size());
   const auto index = static_cast<std::uint32_t>(labels_.size());
-  if (labels_.size() * 2 <= table_.size()) {
+  if (labels_.size() * 4 <= table_.size() * 3) {
     table_[i] = {tag, index};
     return made;
   }
-  // Half full: twice the room, every label placed anew.
-  table_.assign(table_.size() * 2, Slot{0, 0});
+  // Three quarters full: twice the room, every label placed anew (the old table is
+  // freed first: nothing is read from it).
+  const std::size_t size = table_.size() * 2;
+  table_ = std::vector<Slot>();
+  table_.assign(size, Slot{0, 0});
   mask = table_.size() - 1;
   std::uint32_t number = 0;
   for (const Label& each : labels_) {
-    const std::uint64_t each_hash = hash_(each.name);
+    const std::uint64_t each_hash = hash_(each.name());
     std::size_t j = each_hash & mask;
     while (table_[j].label != 0) j = (j + 1) & mask;
     table_[j] = {static_cast<std::uint32_t>(each_hash >> 32), ++number};
@@ -119,12 +128,13 @@ ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
 }
 
 void ImportRegistry::index_fields(Label& label) {
-  if (label.fields.empty()) return;
+  if (label.field_count == 0) return;
   auto& slots = more(label).slots;
   if (!slots.empty()) return;
-  hold(label.fields.size() * kIndexEntryBytes);
-  for (std::uint32_t i = 0; i < label.fields.size(); ++i) {
-    const auto [it, made] = slots.try_emplace(label.fields[i].name);
+  hold(label.field_count * kIndexEntryBytes);
+  const std::span<const Field> schema = fields(label);
+  for (std::uint32_t i = 0; i < schema.size(); ++i) {
+    const auto [it, made] = slots.try_emplace(name_of(schema[i]));
     if (made) {
       it->second.first = i;
     } else {
@@ -133,13 +143,74 @@ void ImportRegistry::index_fields(Label& label) {
   }
 }
 
+std::uint32_t ImportRegistry::keep_field_name(std::string_view name) {
+  if (field_name_table_.empty()) field_name_table_.assign(16, Slot{0, 0});
+  std::size_t mask = field_name_table_.size() - 1;
+  const std::uint64_t hash = hash_(name);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  std::size_t i = hash & mask;
+  for (; field_name_table_[i].label != 0; i = (i + 1) & mask) {
+    if (field_name_table_[i].tag != tag) continue;
+    const KeptName& found = field_names_[field_name_table_[i].label - 1];
+    if (std::string_view(found.data, found.size) == name) return field_name_table_[i].label - 1;
+  }
+  if (field_names_.size() >= std::numeric_limits<std::uint32_t>::max() - 1 ||
+      name.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::bad_alloc();
+  }
+  hold(kFieldNameBytes + name.size());
+  const std::string_view kept = names_.keep(name);
+  field_names_.push_back({kept.data(), static_cast<std::uint32_t>(kept.size()), tag});
+  const auto number = static_cast<std::uint32_t>(field_names_.size());
+  if (field_names_.size() * 4 <= field_name_table_.size() * 3) {
+    field_name_table_[i] = {tag, number};
+    return number - 1;
+  }
+  // Three quarters full: twice the room, every name placed anew from its kept tag
+  // and hash (the old table is freed first).
+  const std::size_t size = field_name_table_.size() * 2;
+  field_name_table_ = std::vector<Slot>();
+  field_name_table_.assign(size, Slot{0, 0});
+  mask = size - 1;
+  for (std::uint32_t n = 0; n < field_names_.size(); ++n) {
+    const KeptName& each = field_names_[n];
+    std::size_t j = hash_(std::string_view(each.data, each.size)) & mask;
+    while (field_name_table_[j].label != 0) j = (j + 1) & mask;
+    field_name_table_[j] = {each.tag, n + 1};
+  }
+  return number - 1;
+}
+
+void ImportRegistry::make_field_room(Label& label) {
+  if (label.field_count < label.field_room) return;
+  const std::size_t end = static_cast<std::size_t>(label.fields_at) + label.field_room;
+  // The run at the table's end grows in place; another moves there with
+  // twice the room, leaving its old room unused.
+  const bool at_end = label.field_room != 0 && end == fields_.size();
+  const std::size_t room = label.field_room == 0 ? 1 : (at_end ? label.field_room + 1 : 2 * label.field_room);
+  const std::size_t from = at_end ? label.fields_at : fields_.size();
+  if (from + room > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  hold((at_end ? room - label.field_room : room) * kFieldBytes);
+  if (at_end) {
+    fields_.extend(room - label.field_room);
+  } else {
+    Field* moved = fields_.extend(room);
+    if (label.field_count != 0) std::memcpy(moved, fields_.data() + label.fields_at, label.field_count * sizeof(Field));
+  }
+  label.fields_at = static_cast<std::uint32_t>(from);
+  label.field_room = static_cast<std::uint32_t>(room);
+}
+
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
   // The field's text in the schema and the empty cells it adds to the rows
-  // already written; the field and its name as held.
+  // already written; its name as held (the field itself with its room).
   charge(field_cost(field) + label.row_count * kEmptyCellCost);
-  hold(kFieldBytes + field.name.size());
-  const auto position = static_cast<std::uint32_t>(label.fields.size());
-  label.fields.push_back({names_.keep(field.name), field.kind, field.from_null});
+  const std::uint32_t name = keep_field_name(field.name);
+  make_field_room(label);
+  const std::uint32_t position = label.field_count;
+  fields_[label.fields_at + position] = {name, field.kind, field.from_null};
+  ++label.field_count;
+  if (label.row_count != 0) label.short_rows = true;
   if (field.from_null) ++label.from_null_fields;
   return position;
 }
@@ -148,9 +219,9 @@ void ImportRegistry::settle_kinds_of(Label& label, std::span<const FieldSpec> fi
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldSpec& field = fields[i];
     if (field.from_null) continue;
-    Field& schema = label.fields[where != nullptr ? where[i] : i];
+    Field& schema = fields_[label.fields_at + (where != nullptr ? where[i] : i)];
     if (!schema.from_null) continue;
-    const std::size_t before = field_cost({schema.name, schema.kind});
+    const std::size_t before = field_cost({name_of(schema), schema.kind});
     const std::size_t after = field_cost(field);
     if (after > before) charge(after - before);
     schema.kind = field.kind;
@@ -163,14 +234,22 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   if (!label.has_schema) {
     label.has_schema = true;
     order_.push_back(&label);
-    charge(label.name.size() + 16);
-    label.fields.reserve(fields.size());
+    charge(label.name_size + 16);
+    // A label's first fields are given at once: their room is made for all.
+    if (fields.size() > label.field_room && !fields.empty()) {
+      if (fields_.size() + fields.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+      hold(fields.size() * kFieldBytes);
+      label.fields_at = static_cast<std::uint32_t>(fields_.size());
+      label.field_room = static_cast<std::uint32_t>(fields.size());
+      fields_.extend(fields.size());
+    }
     for (const FieldSpec& field : fields) append_field(label, field);
     return true;
   }
-  if (fields.size() <= label.fields.size() &&
-      std::equal(fields.begin(), fields.end(), label.fields.begin(),
-                 [](const FieldSpec& f, const Field& s) { return f.name == s.name; })) {
+  const std::span<const Field> schema = this->fields(label);
+  if (fields.size() <= schema.size() &&
+      std::equal(fields.begin(), fields.end(), schema.begin(),
+                 [this](const FieldSpec& f, const Field& s) { return f.name == name_of(s); })) {
     settle_kinds(label, fields, nullptr);
     return true;
   }
@@ -184,7 +263,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
       // The new field's name as kept by the registry keys its entry.
       const std::uint32_t position = append_field(label, field);
       hold(kIndexEntryBytes);
-      it = by_name.emplace(label.fields[position].name, Slots{}).first;
+      it = by_name.emplace(name_of(fields_[label.fields_at + position]), Slots{}).first;
       it->second.first = position;
       it->second.record = record;
     }
@@ -215,7 +294,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
       size.cell(cell, i == opening);
     }
   }
-  const std::size_t width = label.fields.size();
+  const std::size_t width = label.field_count;
   // The row's text is written, and held until the end.
   const std::size_t cost = row_cost(count, size.size(), width);
   charge(cost);
@@ -263,28 +342,30 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   if (rows_.size() >= kNoRow) throw std::bad_alloc();
   const auto row = static_cast<std::uint32_t>(rows_.size());
   const auto cells_written = static_cast<std::uint32_t>(written);
-  rows_.push_back({start, static_cast<std::size_t>(out.end() - base), cells_written, kNoRow});
+  // The new row closes the label's ring: its next is the first row.
   if (label.row_count == 0) {
-    label.first_row = row;
+    rows_.push_back({start, cells_written, row});
   } else {
+    rows_.push_back({start, cells_written, rows_[label.last_row].next});
     rows_[label.last_row].next = row;
   }
   label.last_row = row;
   ++label.row_count;
-  label.fewest_cells = std::min(label.fewest_cells, cells_written);
+  if (cells_written < width) label.short_rows = true;
   serializer::line_end(out);
-  label.text_bytes += static_cast<std::size_t>(out.end() - base) - start;
   text.commit(out.end());
 }
 
 template <class Out>
-void ImportRegistry::label_text(Out& out, Label& label) const {
-  serializer::schema_header(out, label.name);
+void ImportRegistry::label_text(Out& out, const Label& label) {
+  serializer::schema_header(out, label.name());
   // A reference names the ID field of the label made from the field's name.
-  serializer::joined(out, label.fields.size(), [&label](Out& o, std::size_t i) {
-    const Field& field = label.fields[i];
-    serializer::typed_name(o, field.name, [&field](Out& to) {
-      serializer::type(to, field.kind, WrittenName{field.name, NamePlace::Label}, "ID"sv);
+  const std::span<const Field> schema = fields(label);
+  serializer::joined(out, schema.size(), [this, &schema](Out& o, std::size_t i) {
+    const Field& field = schema[i];
+    const std::string_view name = name_of(field);
+    serializer::typed_name(o, name, [&field, name](Out& to) {
+      serializer::type(to, field.kind, WrittenName{name, NamePlace::Label}, "ID"sv);
     });
   });
   serializer::line_end(out);
@@ -292,43 +373,49 @@ void ImportRegistry::label_text(Out& out, Label& label) const {
   if (label.row_count == 0) return;
 
   serializer::data_header(out);
-  const std::size_t width = label.fields.size();
+  const std::size_t width = label.field_count;
   std::span<Patch> patches;
-  if (label.extra) patches = label.extra->patches;
-  if (label.fewest_cells >= width && patches.empty()) {
+  if (label.extra != 0) patches = extras_[label.extra - 1].patches;
+  const std::uint32_t first_row = rows_[label.last_row].next;
+  // The rows of the label in order, the first one's `next` after the last.
+  auto each_row = [&](auto&& visit) {
+    std::uint32_t r = first_row;
+    for (std::uint32_t i = 0; i < label.row_count; ++i, r = rows_[r].next) visit(r);
+  };
+  if (!label.short_rows && patches.empty()) {
     // Rows that follow each other in the text are copied in one piece (all
     // of them, when the label's rows were added without others between).
-    std::size_t from = rows_[label.first_row].start;
+    std::size_t from = rows_[first_row].start;
     std::size_t to = from;
-    for (std::uint32_t r = label.first_row; r != kNoRow; r = rows_[r].next) {
-      const Row& row = rows_[r];
-      if (row.start != to) {
+    each_row([&](std::uint32_t r) {
+      const std::size_t start = rows_[r].start;
+      if (start != to) {
         out.append(rows_text_.view(from, to - from));
-        from = row.start;
+        from = start;
       }
-      to = row.end + 1;
-    }
+      to = row_end(r) + 1;
+    });
     out.append(rows_text_.view(from, to - from));
   } else {
     std::sort(patches.begin(), patches.end(), [](const Patch& a, const Patch& b) { return a.offset < b.offset; });
     std::size_t next_patch = 0;
-    for (std::uint32_t r = label.first_row; r != kNoRow; r = rows_[r].next) {
+    each_row([&](std::uint32_t r) {
       const Row& row = rows_[r];
-      put_patched(out, rows_text_, row.start, row.end, patches, next_patch);
+      put_patched(out, rows_text_, row.start, row_end(r), patches, next_patch);
       // The fields added to the schema after the row was written.
       for (std::size_t i = row.cells; i < width; ++i) {
         serializer::separator(out);
         serializer::empty_cell(out);
       }
       serializer::line_end(out);
-    }
+    });
   }
   serializer::line_end(out);
 }
 
-std::size_t ImportRegistry::text_size() const {
+std::size_t ImportRegistry::text_size() {
   serializer::Count count;
-  for (Label* label : order_) label_text(count, *label);
+  for (const Label* label : order_) label_text(count, *label);
   return count.size();
 }
 
@@ -336,7 +423,7 @@ char* ImportRegistry::write_text(char* out) {
   serializer::Write to(out, true);
   for (Label* label : order_) {
     label_text(to, *label);
-    label->extra.reset();
+    if (label->extra != 0) extras_[label->extra - 1] = LabelExtra();
   }
   rows_text_.release();
   rows_.release();

@@ -43,18 +43,20 @@ class ImportRegistry : public ImportBudget {
   struct Label;
 
   // Names (of labels, fields and links) as kept for the registry's life:
-  // views of its name store.
+  // views of its name store. A field takes 8 bytes: its name is the number
+  // of a field name kept once for all labels (many labels share their
+  // field names), and a label's fields are a run in one table of all
+  // labels' fields.
   struct Field {
-    std::string_view name;
+    std::uint32_t name;
     ast::TypeKind kind;
     bool from_null;  // every value met so far was null
   };
   // A row as written in the rows' text of all labels: where its text starts
-  // and ends (before the line feed), how many cells it has, and the next row
-  // of its label.
+  // (it ends before the line feed that precedes the next row's text), how
+  // many cells it has, and the next row of its label.
   struct Row {
-    std::size_t start;
-    std::size_t end;
+    std::uint64_t start;
     std::uint32_t cells;
     std::uint32_t next;
   };
@@ -115,33 +117,56 @@ class ImportRegistry : public ImportBudget {
 
   // A label's state is kept small: a document may hold as many labels as
   // records (a map keyed by IDs, each an array of one object), and each of
-  // them costs this much beside its text.
+  // them costs this much beside its text, its fields and its rows.
   struct Label {
-    std::string_view name;
+    const char* name_data = nullptr;
     // Next ID to hand out; 0 while the label has no counter (counts as 1).
     // 64 bits so that counting past 2^31 - 1 records of one label stays
     // defined: IDs simply keep growing as decimal text.
     std::int64_t next_id = 0;
-    bool has_schema = false;
-    bool had_record = false;  // a nested record of this label was begun
-    std::uint32_t from_null_fields = 0;  // how many fields are still from_null
-    Growing<Field> fields;
-    // The label's rows, a chain through the rows of all labels.
-    std::uint32_t first_row = kNoRow;
+    std::uint32_t name_size = 0;
+    // Its fields: `field_count` of them from `fields_at` in the registry's
+    // field table, with room for `field_room` there.
+    std::uint32_t fields_at = 0;
+    std::uint32_t field_count = 0;
+    std::uint32_t field_room = 0;
+    // The label's rows, a ring through the rows of all labels: the last
+    // row's `next` is the first.
     std::uint32_t last_row = kNoRow;
     std::uint32_t row_count = 0;
-    std::uint32_t fewest_cells = std::numeric_limits<std::uint32_t>::max();
-    std::size_t text_bytes = 0;  // its rows' text, line feeds included
-    std::unique_ptr<LabelExtra> extra;
+    std::uint32_t from_null_fields = 0;  // how many fields are still from_null
+    std::uint32_t extra = 0;  // index + 1 of its LabelExtra; 0 for none
+    bool has_schema = false;
+    bool had_record = false;  // a nested record of this label was begun
+    // A row has fewer cells than the schema has fields (it was written
+    // narrower, or fields came after it).
+    bool short_rows = false;
+
+    std::string_view name() const { return {name_data, name_size}; }
+    std::size_t width() const { return field_count; }
   };
+
+  std::string_view name_of(const Field& field) const {
+    const KeptName& name = field_names_[field.name];
+    return {name.data, name.size};
+  }
+
+  // The label's fields; valid until a field is appended to any label.
+  std::span<Field> fields(const Label& label) { return {fields_.data() + label.fields_at, label.field_count}; }
+  std::span<const Field> fields(const Label& label) const {
+    return {fields_.data() + label.fields_at, label.field_count};
+  }
+  LabelExtra* extra(const Label& label) { return label.extra != 0 ? &extras_[label.extra - 1] : nullptr; }
+  const LabelExtra* extra(const Label& label) const { return label.extra != 0 ? &extras_[label.extra - 1] : nullptr; }
 
   // What only some labels need, made on first use and counted as held then.
   LabelExtra& more(Label& label) {
-    if (!label.extra) {
+    if (label.extra == 0) {
       hold(sizeof(LabelExtra));
-      label.extra = std::make_unique<LabelExtra>();
+      extras_.emplace_back();
+      label.extra = static_cast<std::uint32_t>(extras_.size());
     }
-    return *label.extra;
+    return extras_[label.extra - 1];
   }
 
   // The entry of a label, made empty (no schema, rows or counter) on first use.
@@ -204,8 +229,15 @@ class ImportRegistry : public ImportBudget {
   // of a field index or of the name cache, and a remembered key, beside
   // their texts: each counts as held as it is made. Allocator overhead and
   // spare room are left out.
-  static constexpr std::size_t kLabelBytes = sizeof(Label) + 2 * sizeof(std::uint64_t) + sizeof(Label*);
+  // A label counts its slots in the label table (at most 3 of 8 bytes: a
+  // table grows to twice its size when three quarters full) and its place
+  // in the label order.
+  static constexpr std::size_t kTableSlotsPerEntry = 3;
+  static constexpr std::size_t kLabelBytes =
+      sizeof(Label) + kTableSlotsPerEntry * sizeof(std::uint64_t) + sizeof(Label*);
   static constexpr std::size_t kFieldBytes = sizeof(Field);
+  // A field name kept, with its slots in the name table.
+  static constexpr std::size_t kFieldNameBytes = 16 + kTableSlotsPerEntry * 8;
   static constexpr std::size_t kRowBytes = sizeof(Row);
   static constexpr std::size_t kPatchBytes = sizeof(Patch);
   static constexpr std::size_t kIndexEntryBytes = 64;
@@ -248,19 +280,27 @@ class ImportRegistry : public ImportBudget {
 
   // The text of every label in label order: its Schema, then its Data when
   // it has rows, each message followed by a line feed.
-  std::size_t text_size() const;
+  std::size_t text_size();
   // Writes text_size() bytes at `out`, then releases the rows; returns the
   // end.
   char* write_text(char* out);
 
  private:
   void index_fields(Label& label);
+  // The number of the field name `name`, kept on first use.
+  std::uint32_t keep_field_name(std::string_view name);
+  // Room for one more field in the label's run of the field table.
+  void make_field_room(Label& label);
+  // Where row `r`'s text ends, before its line feed.
+  std::size_t row_end(std::uint32_t r) const {
+    return static_cast<std::size_t>(r + 1 < rows_.size() ? rows_[r + 1].start : rows_text_.size()) - 1;
+  }
   std::uint32_t append_field(Label& label, const FieldSpec& field);
   void settle_kinds_of(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where);
   // Both passes over a label's text, counting and writing
   // (serializer/notation.h); the first puts its patches in text order.
   template <class Out>
-  void label_text(Out& out, Label& label) const;
+  void label_text(Out& out, const Label& label);
 
   Label& entry(std::string_view name);
 
@@ -272,12 +312,24 @@ class ImportRegistry : public ImportBudget {
     std::uint32_t tag;
     std::uint32_t label;  // index + 1; 0 for an empty slot
   };
+  // Field names, found by name through an open table as labels are.
+  struct KeptName {
+    const char* data;
+    std::uint32_t size;
+    std::uint32_t tag;  // 32 bits of the name's hash
+  };
   NameStore names_;
   std::deque<Label> labels_;
+  std::deque<LabelExtra> extras_;
+  // The fields of all labels, each label's a run; a run that outgrows its
+  // room moves to the end with twice the room.
+  Growing<Field> fields_;
+  Growing<KeptName> field_names_;
+  std::vector<Slot> field_name_table_;
   std::vector<Slot> table_;
   hashing::TextHash hash_;
   std::unordered_map<std::string, std::string, hashing::TextHash, std::equal_to<>> written_fields_;
-  std::vector<Label*> order_;
+  Growing<Label*> order_;
   // The rows of all labels, in the order they were added: labels of a row
   // or two (many) share these blocks instead of holding their own.
   GrowingText rows_text_;
