@@ -54,7 +54,7 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
   ImportRegistry::Label& parent = registry.at(parent_label);
   parent_out = &parent;
   const ScratchMark mark(registry);
-  std::vector<FieldSpec>& fields = registry.field_stack();
+  Growing<FieldSpec>& fields = registry.field_stack();
   CellStack& cells = registry.cells();
   fields.push_back({"ID", TypeKind::Int});
   const std::size_t length =
@@ -68,7 +68,7 @@ std::size_t make_parent_record(ImportRegistry& registry, ImportRegistry::Label*&
     cells.push_view(scalars.cell(i));
   }
   Growing<std::uint32_t>& where = registry.where();
-  const bool in_order = registry.place(parent, std::span(fields).subspan(mark.fields()), where);
+  const bool in_order = registry.place(parent, registry.fields_from(mark.fields()), where);
   registry.add_row(parent, cells, mark.cells(), cells.size() - mark.cells(),
                    in_order ? nullptr : where.data() + mark.where());
   return length;
@@ -112,7 +112,7 @@ GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& 
                                ImportRegistry::Label* parent) {
   GroupLayout layout;
   const ScratchMark mark(registry);
-  std::vector<FieldSpec>& specs = registry.field_stack();
+  Growing<FieldSpec>& specs = registry.field_stack();
   layout.leading.push_back("ID");
   specs.push_back({"ID", TypeKind::Int});
   if (parent != nullptr) {
@@ -126,7 +126,7 @@ GroupLayout place_group_fields(ImportRegistry& registry, ImportRegistry::Label& 
     specs.push_back({registry.field_name(members.name(i)), member.kind, member.from_null});
   }
   Growing<std::uint32_t>& where = registry.where();
-  layout.in_order = registry.place(own, std::span(specs).subspan(mark.fields()), where);
+  layout.in_order = registry.place(own, registry.fields_from(mark.fields()), where);
   if (!layout.in_order) layout.where.assign(where.data() + mark.where(), where.data() + where.size());
   return layout;
 }

@@ -77,7 +77,7 @@ ImportRegistry::Label& member_label(ImportRegistry& registry, ImportRegistry::Sh
 // as a pending cell.
 void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, const Tape& tape,
                        std::size_t sorted_base, std::size_t count, const ScratchMark& mark, int depth) {
-  std::vector<FieldSpec>& fields = registry.field_stack();
+  Growing<FieldSpec>& fields = registry.field_stack();
   CellStack& cells = registry.cells();
   Growing<std::uint32_t>& keys = registry.keys();
   const std::uint64_t version = shape.version;
@@ -123,11 +123,11 @@ const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Labe
   if (shape.version == version && shape.placed && shape.width == label.field_count &&
       shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
     const std::uint32_t* layout = shape.in_order ? nullptr : shape.where.data();
-    registry.settle_kinds(label, std::span(registry.field_stack()).subspan(mark.fields()), layout);
+    registry.settle_kinds(label, registry.fields_from(mark.fields()), layout);
     return layout;
   }
   Growing<std::uint32_t>& where = registry.where();
-  const bool in_order = registry.place(label, std::span(registry.field_stack()).subspan(mark.fields()), where);
+  const bool in_order = registry.place(label, registry.fields_from(mark.fields()), where);
   const std::uint32_t* layout = where.data() + mark.where();
   if (shape.version == version) {
     shape.placed = true;
@@ -180,7 +180,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   // extracted while this one is built push theirs above and take them off
   // again before this one goes on.
   const ScratchMark mark(registry);
-  std::vector<FieldSpec>& fields = registry.field_stack();
+  Growing<FieldSpec>& fields = registry.field_stack();
   CellStack& cells = registry.cells();
   Growing<std::uint32_t>& keys = registry.keys();
   fields.push_back({"ID", TypeKind::Int});

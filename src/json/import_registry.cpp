@@ -17,7 +17,8 @@ using namespace std::string_view_literals;
 
 // A field as schema text: "name:type|", a reference "name:@name.ID|".
 std::size_t field_cost(const FieldSpec& field) {
-  return field.kind == ast::TypeKind::Reference ? 2 * field.name.size() + 6 : field.name.size() + 7;
+  return field.kind == ast::TypeKind::Reference ? 2 * std::size_t{field.name_size} + 6
+                                                : std::size_t{field.name_size} + 7;
 }
 
 // An empty cell is written "_", followed by a separator or line end.
@@ -205,7 +206,7 @@ std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field)
   // The field's text in the schema and the empty cells it adds to the rows
   // already written; its name as held (the field itself with its room).
   charge(field_cost(field) + label.row_count * kEmptyCellCost);
-  const std::uint32_t name = keep_field_name(field.name);
+  const std::uint32_t name = keep_field_name(field.name());
   make_field_room(label);
   const std::uint32_t position = label.field_count;
   fields_[label.fields_at + position] = {name, field.kind, field.from_null};
@@ -249,7 +250,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   const std::span<const Field> schema = this->fields(label);
   if (fields.size() <= schema.size() &&
       std::equal(fields.begin(), fields.end(), schema.begin(),
-                 [this](const FieldSpec& f, const Field& s) { return f.name == name_of(s); })) {
+                 [this](const FieldSpec& f, const Field& s) { return f.name() == name_of(s); })) {
     settle_kinds(label, fields, nullptr);
     return true;
   }
@@ -258,7 +259,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
   auto& by_name = more(label).slots;
   const std::uint64_t record = ++records_placed_;
   for (const FieldSpec& field : fields) {
-    auto it = by_name.find(field.name);
+    auto it = by_name.find(field.name());
     if (it == by_name.end()) {
       // The new field's name as kept by the registry keys its entry.
       const std::uint32_t position = append_field(label, field);

@@ -271,7 +271,11 @@ class ImportRegistry : public ImportBudget {
     scratch_held_ = held;
   }
 
-  std::vector<FieldSpec>& field_stack() { return field_stack_; }
+  Growing<FieldSpec>& field_stack() { return field_stack_; }
+  // The fields on the field stack from `mark` on.
+  std::span<const FieldSpec> fields_from(std::size_t mark) const {
+    return {field_stack_.data() + mark, field_stack_.size() - mark};
+  }
   CellStack& cells() { return cells_; }
   Growing<std::uint32_t>& keys() { return keys_; }
   Growing<std::uint32_t>& where() { return where_; }
@@ -334,7 +338,7 @@ class ImportRegistry : public ImportBudget {
   // or two (many) share these blocks instead of holding their own.
   GrowingText rows_text_;
   Growing<Row> rows_;
-  std::vector<FieldSpec> field_stack_;
+  Growing<FieldSpec> field_stack_;
   CellStack cells_;
   Growing<std::uint32_t> keys_;
   Growing<std::uint32_t> where_;
@@ -357,7 +361,7 @@ class ScratchMark {
         where_(registry.where().size()),
         pending_(registry.pending().size()) {}
   ~ScratchMark() {
-    registry_.field_stack().resize(fields_);
+    registry_.field_stack().truncate(fields_);
     registry_.cells().truncate(cells_);
     registry_.keys().truncate(keys_);
     registry_.where().truncate(where_);
