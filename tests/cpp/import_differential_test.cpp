@@ -297,6 +297,15 @@ TEST(ImportDifferential, HostileShapes) {
     return out;
   };
   const std::vector<std::string> documents = {
+      // Two labels that widen in turn, each new field null until the next
+      // record gives it a number or a string: their fields move in the
+      // table of all labels' fields while their rows interleave.
+      "{\"g\":[" + repeat(60, [](int i) {
+        const std::string n = std::to_string(i);
+        const std::string earlier = i > 0 ? std::to_string(i - 1) : "x";
+        return "{\"a\":{\"p" + n + "\":null,\"p" + earlier + "\":" + n + "},\"b\":{\"q" + n + "\":null,\"q" +
+               earlier + "\":\"s\"}}";
+      }) + "]}",
       // Labels that differ in members from record to record.
       "{\"g\":[" + repeat(300, [](int i) { return "{\"k" + std::to_string(i % 37) + "\":" + std::to_string(i) + "}"; }) + "]}",
       // The root's scalars beside many groups (the budget bomb, small).
