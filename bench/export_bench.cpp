@@ -7,8 +7,7 @@
 
 #include <string>
 
-#include "json/export.h"
-#include "json_codec/writer.h"
+#include "json_tree/export_tree.h"
 #include "parser/parser.h"
 #include "quorvil.h"
 

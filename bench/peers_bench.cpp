@@ -30,7 +30,7 @@
 
 #include "ast/structured_json.h"
 #include "json/import.h"
-#include "json_codec/reader.h"
+#include "json_tree/reader.h"
 #include "oracle/tree_import.h"
 #include "quorvil.h"
 

@@ -15,8 +15,9 @@
 #include "ast/structured_read.h"
 #include "core/utf8.h"
 #include "fuzz_support.h"
-#include "json_codec/reader.h"
 #include "json_codec/tape_reader.h"
+#include "json_tree/reader.h"
+#include "json_tree/tree_read.h"
 #include "quorvil.h"
 
 namespace {

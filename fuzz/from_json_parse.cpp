@@ -15,8 +15,8 @@
 
 #include "fuzz_support.h"
 #include "json/import.h"
-#include "json_codec/reader.h"
 #include "json_codec/tape_reader.h"
+#include "json_tree/reader.h"
 #include "oracle/tree_import.h"
 #include "parser/parser.h"
 

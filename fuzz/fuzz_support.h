@@ -13,10 +13,9 @@
 
 #include "ast/message.h"
 #include "core/text.h"
-#include "json/export.h"
 #include "json/export_cells.h"
-#include "json/export_tree.h"
-#include "json_codec/value.h"
+#include "json_tree/export_tree.h"
+#include "json_tree/value.h"
 #include "serializer/serializer.h"
 
 namespace quorvil::fuzz {

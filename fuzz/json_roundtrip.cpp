@@ -9,8 +9,8 @@
 
 #include "core/utf8.h"
 #include "fuzz_support.h"
-#include "json_codec/reader.h"
-#include "json_codec/writer.h"
+#include "json_tree/reader.h"
+#include "json_tree/writer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "core/utf8.h"
 #include "fuzz_support.h"
-#include "json/export.h"
-#include "json_codec/reader.h"
-#include "json_codec/writer.h"
+#include "json_tree/export_tree.h"
+#include "json_tree/reader.h"
+#include "json_tree/writer.h"
 #include "oracle/export.h"
 #include "parser/parser.h"
 #include "quorvil.h"

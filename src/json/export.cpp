@@ -2,17 +2,9 @@
 
 #include "json/export_input.h"
 #include "json/export_text.h"
-#include "json/export_tree.h"
 #include "json/export_writer.h"
 
 namespace quorvil::json {
-
-Value to_json(const std::vector<ast::AgentMessage>& messages) {
-  const exporting::ExportInput input = exporting::collect_messages(messages);
-  TreeSink sink;
-  exporting::write_document(input, sink);
-  return sink.take();
-}
 
 std::string to_json_text(const std::vector<ast::AgentMessage>& messages) {
   const exporting::ExportInput input = exporting::collect_messages(messages);

@@ -1,20 +1,14 @@
 #pragma once
-// Messages to the nested JSON document, as a value tree or as JSON text. The
-// document is written by the export in export_writer.h; export_text.h writes
-// it as JSON text and the Python module as Python objects, with no tree in
-// between.
+// Messages to the nested JSON document as JSON text. The document is written
+// by the export in export_writer.h; export_text.h writes it as JSON text and
+// the Python module as Python objects, with no tree in between.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ast/message.h"
-#include "json_codec/value.h"
 
 namespace quorvil::json {
-
-// Never fails; the top is always an object, with every object sorted by key.
-Value to_json(const std::vector<ast::AgentMessage>& messages);
 
 // The JSON text of the document of a message list.
 std::string to_json_text(const std::vector<ast::AgentMessage>& messages);

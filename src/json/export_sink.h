@@ -1,9 +1,9 @@
 #pragma once
 // Where the JSON export writes the document: a sink receives it as a stream
 // of events in document order, objects with their keys already in ascending
-// byte order. Three sinks exist: JSON text (quorvil_to_json), Python objects
-// (the module's to_json) and the value tree (json::to_json, for tests and
-// callers that want a tree).
+// byte order. Two sinks are in the library: JSON text (quorvil_to_json) and
+// Python objects (the module's to_json); the tests add a third that builds a
+// value tree (tests/json_tree/export_tree.h).
 //
 // A sink provides:
 //

@@ -1,9 +1,10 @@
 #pragma once
-// The pieces of JSON text that both readers scan the same way: space, plain
-// string runs, escapes and number syntax. Each scanner takes the position by
-// reference and leaves it where the value ends or, on an error, where the
-// error is reported; errors are the value reader's messages, which the tape
-// reader drops.
+// The pieces of JSON text a reader scans: space, plain string runs, escapes
+// and number syntax. The tape reader scans with them, and so does the value
+// tree reader the tests compare it with (tests/json_tree), so the two cannot
+// read differently. Each scanner takes the position by reference and leaves
+// it where the value ends or, on an error, where the error is reported;
+// errors are the tree reader's messages, which the tape reader drops.
 
 #include <bit>
 #include <cstddef>

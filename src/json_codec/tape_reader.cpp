@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "json_codec/depth_limit.h"
 #include "json_codec/lexis.h"
-#include "json_codec/reader.h"
 
 namespace quorvil::json {
 

@@ -1,11 +1,10 @@
 #pragma once
-// Reads JSON text into a tape, by the reading rules of the value-tree reader
-// (reader.h): exactly one value with optional surrounding space, at most
-// kMaxDepth levels, strict RFC 8259, valid UTF-8 without raw control
-// characters, no lone surrogate escapes, integers that fit 64 bits kept as
-// integers ("-0" and the others read as floats), a number beyond the double
-// range refused. Objects are kept in text order with repeated keys; the
-// import orders them (tape_members.h).
+// Reads JSON text into a tape: exactly one value with optional surrounding
+// space, at most kMaxDepth levels (depth_limit.h), strict RFC 8259, valid
+// UTF-8 without raw control characters, no lone surrogate escapes, integers
+// that fit 64 bits kept as integers ("-0" and the others read as floats), a
+// number beyond the double range refused. Objects are kept in text order
+// with repeated keys; the import orders them (tape_members.h).
 //
 // Numbers are not converted unless they must be: an integer, or a float
 // already written the way the JSON writer would write it (no exponent, at
@@ -20,8 +19,8 @@ namespace quorvil::json {
 
 // Fills `tape`, which must be empty and made over `text`. Fails with
 // InvalidJson when the text is not one JSON value by those rules (at the
-// offset where reading stopped; the text names no reason, which the tree
-// reader gives), or is 4 GiB or more.
+// offset where reading stopped; the text names no reason, "invalid JSON"),
+// or is 4 GiB or more.
 Result<void, Error> read_tape(std::string_view text, Tape& tape);
 
 }  // namespace quorvil::json

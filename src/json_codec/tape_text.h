@@ -1,7 +1,7 @@
 #pragma once
 // Tape values as text: the cell text the import writes for a value (a
-// string's characters, any other value's compact JSON text), in exactly the
-// form in which the JSON writer (writer.h) writes the same value of a tree.
+// string's characters, any other value's compact JSON text): objects in key
+// order, strings and numbers in the JSON writer's form (writer.h).
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one way the library writes JSON text: compact, fixed escaping, fixed
-// number forms. Objects are written in the member order they hold, so a
-// document (sorted objects) comes out with sorted keys.
+// number forms. Every JSON text the library writes takes its strings and
+// numbers from here.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "json_codec/lexis.h"
-#include "json_codec/value.h"
 
 namespace quorvil::json {
 
@@ -99,15 +98,5 @@ void append_float(std::string& out, double value);
 // The same at `out`, which must have room for kMaxNumberSize bytes; returns
 // the end of what it wrote.
 char* write_float(char* out, double value) noexcept;
-
-// Appends the compact JSON text of a value. Recursion follows the depth of the
-// tree, which every producer of trees in this library bounds.
-void append_value(std::string& out, const Value& value);
-
-inline std::string to_text(const Value& value) {
-  std::string out;
-  append_value(out, value);
-  return out;
-}
 
 }  // namespace quorvil::json

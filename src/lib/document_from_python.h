@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "json_codec/reader.h"
+#include "json_codec/depth_limit.h"
 #include "json_codec/tape.h"
 #include "lib/py_ref.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "export_test_support.h"
-#include "json/export.h"
 #include "json/export_cells.h"
-#include "json_codec/writer.h"
+#include "json_tree/export_tree.h"
+#include "json_tree/writer.h"
 
 namespace quorvil::json {
 namespace {

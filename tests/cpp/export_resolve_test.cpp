@@ -8,7 +8,7 @@
 
 #include "export_test_support.h"
 #include "json/export_resolve.h"
-#include "json_codec/reader.h"
+#include "json_tree/reader.h"
 
 namespace quorvil::json {
 namespace {

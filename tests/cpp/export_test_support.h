@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "ast/message.h"
-#include "json/export.h"
 #include "json/export_cells.h"
-#include "json/export_tree.h"
-#include "json_codec/writer.h"
+#include "json_tree/export_tree.h"
+#include "json_tree/writer.h"
 #include "parser/parser.h"
 
 namespace quorvil::json::testing {

@@ -15,8 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "json_codec/reader.h"
 #include "json_codec/writer.h"
+#include "json_tree/reader.h"
+#include "json_tree/writer.h"
 #include "quorvil.h"
 
 namespace {

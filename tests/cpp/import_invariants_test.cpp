@@ -15,9 +15,8 @@
 #include "core/text.h"
 #include "export_test_support.h"
 #include "import_test_support.h"
-#include "json/export.h"
 #include "json/export_cells.h"
-#include "json_codec/writer.h"
+#include "json_tree/writer.h"
 #include "parser/parser.h"
 
 namespace quorvil::testing {

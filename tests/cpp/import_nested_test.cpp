@@ -8,6 +8,7 @@
 
 #include "import_test_support.h"
 #include "json_codec/writer.h"
+#include "json_tree/writer.h"
 
 namespace quorvil::testing {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "ast/message.h"
 #include "json/import.h"
-#include "json_codec/reader.h"
 #include "json_codec/tape_reader.h"
+#include "json_tree/reader.h"
 #include "oracle/tree_import.h"
 #include "oracle/tree_import_nested.h"
 #include "oracle/tree_import_registry.h"

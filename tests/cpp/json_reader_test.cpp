@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
-#include "json_codec/reader.h"
 #include "json_codec/tape_reader.h"
-#include "json_codec/writer.h"
+#include "json_tree/reader.h"
+#include "json_tree/writer.h"
 
 namespace quorvil::json {
 namespace {

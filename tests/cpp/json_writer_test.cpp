@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "json_codec/writer.h"
+#include "json_tree/writer.h"
 
 namespace quorvil::json {
 namespace {

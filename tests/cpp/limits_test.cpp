@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "json_codec/reader.h"
-#include "json_codec/value.h"
+#include "json_tree/reader.h"
+#include "json_tree/value.h"
 #include "quorvil.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -13,9 +13,8 @@
 
 #include "core/text.h"
 #include "export_test_support.h"
-#include "json/export.h"
 #include "json/export_cells.h"
-#include "json_codec/writer.h"
+#include "json_tree/writer.h"
 #include "message_test_support.h"
 #include "parser/parser.h"
 #include "serializer/serializer.h"

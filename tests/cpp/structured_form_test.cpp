@@ -10,8 +10,9 @@
 
 #include "ast/structured_json.h"
 #include "ast/structured_read.h"
-#include "json_codec/reader.h"
 #include "json_codec/tape_reader.h"
+#include "json_tree/reader.h"
+#include "json_tree/tree_read.h"
 #include "message_test_support.h"
 #include "parser/parser.h"
 

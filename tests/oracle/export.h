@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ast/message.h"
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 
 namespace quorvil::json::oracle {
 

@@ -3,7 +3,7 @@
 // the result.
 
 #include "ast/message.h"
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 #include "oracle/export_resolve.h"
 
 namespace quorvil::json::oracle::exporting {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "json_codec/reader.h"
+#include "json_tree/reader.h"
 #include "oracle/export.h"
 
 namespace quorvil::json::oracle {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "ast/message.h"
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 
 namespace quorvil::json::oracle {
 

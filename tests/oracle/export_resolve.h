@@ -43,7 +43,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 #include "oracle/export_indexes.h"
 
 namespace quorvil::json::oracle::exporting {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/text.h"
-#include "json_codec/reader.h"
+#include "json_tree/reader.h"
 #include "oracle/tree_import_cell.h"
 #include "oracle/tree_import_group.h"
 #include "oracle/tree_import_names.h"

@@ -12,7 +12,7 @@
 #include "ast/message.h"
 #include "core/result.h"
 #include "json/import.h"
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 
 namespace quorvil::json::oracle {
 

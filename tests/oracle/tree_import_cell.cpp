@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "json_codec/writer.h"
+#include "json_tree/writer.h"
 #include "oracle/tree_import_names.h"
 
 namespace quorvil::json::oracle {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ast/message.h"
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 
 namespace quorvil::json::oracle {
 

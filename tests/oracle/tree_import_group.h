@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 #include "oracle/tree_import_registry.h"
 
 namespace quorvil::json::oracle {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 #include "oracle/tree_import_registry.h"
 
 namespace quorvil::json::oracle {

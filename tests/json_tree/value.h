@@ -1,6 +1,8 @@
 #pragma once
-// The JSON value tree: what the value reader makes and the writer writes, and
-// what the structured form's JSON encoding and the export's tree sink hold.
+// The JSON value tree, which the tests and the oracles (tests/oracle) hold
+// beside the library's tape: what reader.h makes and writer.h writes, what
+// the export's tree sink (export_tree.h) builds and tree_read.h reads a
+// message from.
 //
 // An Object is a vector of members. Documents keep members sorted by the UTF-8
 // bytes of their keys with no repeats (std::string compares bytes as unsigned,

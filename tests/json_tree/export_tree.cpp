@@ -1,8 +1,10 @@
-#include "json/export_tree.h"
+#include "json_tree/export_tree.h"
 
 #include <utility>
 
+#include "json/export_input.h"
 #include "json/export_sink.h"
+#include "json/export_writer.h"
 
 namespace quorvil::json {
 
@@ -30,6 +32,13 @@ void TreeSink::place(Value value) {
 Value to_value(const CellValue& cell) {
   TreeSink sink;
   emit_cell(sink, cell);
+  return sink.take();
+}
+
+Value to_json(const std::vector<ast::AgentMessage>& messages) {
+  const exporting::ExportInput input = exporting::collect_messages(messages);
+  TreeSink sink;
+  exporting::write_document(input, sink);
   return sink.take();
 }
 

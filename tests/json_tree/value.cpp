@@ -1,4 +1,4 @@
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "json_codec/reader.h"
+#include "json_tree/reader.h"
 
 #include <algorithm>
 #include <charconv>

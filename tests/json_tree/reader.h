@@ -1,5 +1,8 @@
 #pragma once
-// Reads JSON text (RFC 8259) into a value tree.
+// Reads JSON text (RFC 8259) into a value tree: the reader the library had
+// before the tape, by the same rules as the tape reader
+// (json_codec/tape_reader.h), with an error text that names the reason. The
+// tests compare the two readers and read expected documents with it.
 //
 // Exactly one value, optionally surrounded by space, tab, line feed or
 // carriage return. Arrays and objects nest at most kMaxDepth levels; the
@@ -15,11 +18,10 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "json_codec/value.h"
+#include "json_codec/depth_limit.h"
+#include "json_tree/value.h"
 
 namespace quorvil::json {
-
-inline constexpr int kMaxDepth = 127;
 
 enum class KeyOrder : unsigned char {
   // Members sorted by key bytes, the last of repeated keys kept (documents).

@@ -1,14 +1,16 @@
 #pragma once
-// The document as a value tree: a sink that builds the tree, for json::to_json
-// and the Value forms of the cell readings.
+// The export's document as a value tree: a sink of the export's writer
+// (json/export_writer.h) that builds the tree, for json::to_json and the
+// Value forms of the cell readings.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ast/message.h"
 #include "json/export_cells.h"
-#include "json_codec/value.h"
+#include "json_tree/value.h"
 
 namespace quorvil::json {
 
@@ -47,5 +49,9 @@ class TreeSink {
 
 // A cell reading as a value.
 Value to_value(const CellValue& cell);
+
+// The document of a message list. Never fails; the top is always an object,
+// with every object sorted by key.
+Value to_json(const std::vector<ast::AgentMessage>& messages);
 
 }  // namespace quorvil::json
