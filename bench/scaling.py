@@ -11,6 +11,11 @@ it counts the heap by wrapping malloc), run once per shape and size in a
 process of its own; without that program the column stays empty.
 
   QUORVIL_BUILD_DIR=build python3.14 bench/scaling.py [--lib PATH] [--memory-bench PATH]
+      [--only TEXT] [--size BYTES] [--factors 1,8]
+
+--size sets n so that the input at n is about BYTES long (16M, 128M and the
+like are read as MiB), for checking the bounds at a given size; --factors
+picks which multiples of n to run.
 """
 
 import argparse
@@ -101,13 +106,24 @@ def peak_of(program, function, text):
     return int(done.stdout.split()[0])
 
 
+def size_of(text):
+    units = {"K": 1 << 10, "M": 1 << 20, "G": 1 << 30}
+    if text and text[-1].upper() in units:
+        return int(float(text[:-1]) * units[text[-1].upper()])
+    return int(text)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--lib", default=str(build / "libquorvil.so"))
     parser.add_argument("--memory-bench", default=str(build / "bench" / "quorvil_memory_bench"))
     parser.add_argument("--only", default="", help="run only the shapes whose name holds this text,"
                         " or the conversion named (quorvil_to_json, quorvil_from_json)")
+    parser.add_argument("--size", type=size_of, default=None,
+                        help="choose n so that the input at n is about this many bytes (suffix K, M or G)")
+    parser.add_argument("--factors", default="1,2,4,8", help="the multiples of n to run, comma-separated")
     args = parser.parse_args()
+    factors = [int(f) for f in args.factors.split(",")]
     memory_bench = args.memory_bench if os.path.exists(args.memory_bench) else None
     lib = ctypes.CDLL(args.lib)
     for function in ("quorvil_from_json", "quorvil_to_json"):
@@ -128,7 +144,10 @@ def main():
         if args.only and args.only not in name and args.only != function:
             continue
         times, peaks, beyond = [], [], []
-        for factor in (1, 2, 4, 8):
+        if args.size is not None:
+            # The inputs grow linearly in n: scale from the size at the base.
+            base = max(1, round(base * args.size / len(make(base).encode())))
+        for factor in factors:
             n = base * factor
             text = make(n).encode()
             if function == "quorvil_from_json":
@@ -147,7 +166,8 @@ def main():
         most = ""
         if peaks:
             most = f", most heap per input byte: {max(peaks):.1f} ({max(beyond):.1f} beside the output)"
-        print(f"{'':48} time per byte 8n/n: {times[-1] / times[0]:.2f}{most}")
+        span = f"{factors[-1]}n/{factors[0]}n" if factors[0] != 1 else f"{factors[-1]}n/n"
+        print(f"{'':48} time per byte {span}: {times[-1] / times[0]:.2f}{most}")
 
 
 if __name__ == "__main__":

@@ -11,40 +11,6 @@ namespace {
 
 bool is_link_name(std::string_view name) { return !name.empty() && name.front() == '@'; }
 
-struct PositionSpec {
-  std::string_view key;
-  Slot slot;
-};
-
-// Lays out `specs` at the end of the tables of `indexes`: a shape without a
-// plan. `order` is scratch.
-RecordShape add_layout(ExportIndexes& indexes, const std::vector<PositionSpec>& specs, std::vector<std::uint32_t>& order) {
-  RecordShape shape;
-  shape.first_key = static_cast<std::uint32_t>(indexes.keys.size());
-  shape.first_slot = static_cast<std::uint32_t>(indexes.slots.size());
-  shape.first_key_bytes = static_cast<std::uint32_t>(indexes.key_bytes.size());
-  shape.width = static_cast<std::uint32_t>(specs.size());
-  std::uint64_t bytes = 0;
-  indexes.key_bytes.push_back(0);
-  for (const auto& spec : specs) indexes.key_bytes.push_back(bytes += spec.key.size());
-
-  order.resize(specs.size());
-  std::iota(order.begin(), order.end(), 0u);
-  // Stable, so positions sharing a key stay ascending.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return specs[a].key < specs[b].key; });
-  for (std::uint32_t position : order) {
-    std::string_view key = specs[position].key;
-    if (indexes.keys.size() == shape.first_key || indexes.keys.back().key != key) {
-      indexes.keys.push_back(LayoutKey{key, static_cast<std::uint32_t>(indexes.slots.size() - shape.first_slot), 0});
-    }
-    indexes.slots.push_back(specs[position].slot);
-    ++indexes.keys.back().slot_count;
-  }
-  shape.key_count = static_cast<std::uint32_t>(indexes.keys.size() - shape.first_key);
-  return shape;
-}
-
 CellRule rule_for(ast::TypeKind kind) {
   switch (kind) {
     case ast::TypeKind::Int:
@@ -58,33 +24,20 @@ CellRule rule_for(ast::TypeKind kind) {
   }
 }
 
-void schema_specs(const ExportInput& input, SchemaId schema, std::vector<PositionSpec>& specs) {
-  const std::span<const InputField> fields = input.fields_of(schema);
-  specs.clear();
-  for (std::uint32_t i = 0; i < fields.size(); ++i) {
-    const InputField& field = fields[i];
-    Slot slot{i, rule_for(field.kind), kNoLabel};
-    // A parent link field is written as its cell, whatever its type says.
-    if (is_link_name(field.name)) slot.rule = CellRule::Json;
-    if (slot.rule == CellRule::Reference) slot.target = input.find(input.targets[field.target]);
-    specs.push_back(PositionSpec{field.name, slot});
-  }
+// The key of an output column: a reference column or a parent link column is
+// keyed by the label it names.
+std::string_view row_key(const ast::FunctionParam& param) {
+  if (!is_link_name(param.name)) return param.name;
+  return param.param_type.kind == ast::TypeKind::Reference ? std::string_view(param.param_type.label)
+                                                           : parent_label_of(param.name);
 }
 
-void row_specs(const ExportInput& input, const std::vector<ast::FunctionParam>& params, std::vector<PositionSpec>& specs) {
-  specs.clear();
-  for (std::uint32_t i = 0; i < params.size(); ++i) {
-    const auto& param = params[i];
-    bool is_reference = param.param_type.kind == ast::TypeKind::Reference;
-    if (!is_reference && !is_link_name(param.name)) {
-      specs.push_back(PositionSpec{param.name, Slot{i, rule_for(param.param_type.kind), kNoLabel}});
-      continue;
-    }
-    std::string_view target = is_reference ? std::string_view(param.param_type.label)
-                                           : parent_label_of(param.name);
-    std::string_view key = is_link_name(param.name) ? target : std::string_view(param.name);
-    specs.push_back(PositionSpec{key, Slot{i, CellRule::Reference, input.find(target)}});
-  }
+Slot row_slot(const ExportInput& input, const ast::FunctionParam& param, std::uint32_t position) {
+  const bool is_reference = param.param_type.kind == ast::TypeKind::Reference;
+  if (!is_reference && !is_link_name(param.name)) return Slot{position, rule_for(param.param_type.kind), kNoLabel};
+  const std::string_view target =
+      is_reference ? std::string_view(param.param_type.label) : parent_label_of(param.name);
+  return Slot{position, CellRule::Reference, input.find(target)};
 }
 
 // The children index: child schemas listed under the parent label each of
@@ -103,8 +56,8 @@ void link_children(const ExportInput& input, ExportIndexes& indexes) {
     for (LabelId child = 0; child < count; ++child) {
       if (input.labels[child].schema == kNoSchema) continue;
       for (const InputField& field : input.fields_of(input.labels[child].schema)) {
-        if (!is_link_name(field.name)) continue;
-        LabelId parent = input.find(parent_label_of(field.name));
+        if (!is_link_name(field.name())) continue;
+        LabelId parent = input.find(parent_label_of(field.name()));
         if (parent != kNoLabel) visit(parent, child);
       }
     }
@@ -131,7 +84,7 @@ void link_children(const ExportInput& input, ExportIndexes& indexes) {
       looked_at_for[child] = parent;
       const std::span<const InputField> fields = input.fields_of(input.labels[child].schema);
       for (std::uint32_t p = 0; p < fields.size(); ++p) {
-        if (is_link_name(fields[p].name) && fields[p].name.find(marker) != std::string_view::npos) {
+        if (is_link_name(fields[p].name()) && fields[p].name().find(marker) != std::string_view::npos) {
           indexes.links.push_back(ChildLink{child, p});
           break;
         }
@@ -141,36 +94,87 @@ void link_children(const ExportInput& input, ExportIndexes& indexes) {
   }
 }
 
-// The keys of a label's record objects in byte order: its layout keys merged
-// with the labels of its child schemas, appended to the plans of `indexes`.
-// `children` is scratch.
-void add_plan(const ExportInput& input, ExportIndexes& indexes, LabelId label, RecordShape& shape,
-              std::vector<std::uint32_t>& children) {
-  const std::span<const ChildLink> links = indexes.children(label);
+// Scratch space of building the shapes, reused from shape to shape.
+struct ShapeScratch {
+  std::vector<std::uint32_t> order;     // positions in key order
+  std::vector<LabelId> targets;         // by position, of reference fields
+  std::vector<std::uint32_t> children;  // child links in name order
+};
+
+// Lays out a shape of `width` positions at the end of the tables of
+// `indexes`: its slots in the byte order of their keys (positions sharing a
+// key stay ascending), then its plan, the keys merged with the labels of the
+// child links `links`, and the closing entry. `key_of(position)` is the key
+// of a position, `slot_of(position)` its slot.
+template <typename KeyOf, typename SlotOf>
+RecordShape add_shape(ExportIndexes& indexes, std::uint32_t width, std::span<const ChildLink> links, KeyOf key_of,
+                      SlotOf slot_of, ShapeScratch& scratch) {
+  const ExportInput& input = indexes.input;
+  RecordShape shape;
+  shape.first_slot = static_cast<std::uint32_t>(indexes.slots.size());
+  shape.width = width;
+  std::vector<std::uint32_t>& order = scratch.order;
+  order.resize(width);
+  std::iota(order.begin(), order.end(), 0u);
+  // Equal keys are ordered by position, so the sort needs no stability.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::string_view key_a = key_of(a);
+    const std::string_view key_b = key_of(b);
+    return key_a < key_b || (key_a == key_b && a < b);
+  });
+  for (std::uint32_t position : order) {
+    indexes.slots.push_back(slot_of(position));
+    shape.key_bytes += key_of(position).size();
+  }
+
+  std::vector<std::uint32_t>& children = scratch.children;
   children.resize(links.size());
   std::iota(children.begin(), children.end(), 0u);
   auto child_name = [&](std::uint32_t c) { return input.labels[links[c].child].name; };
   std::sort(children.begin(), children.end(),
             [&](std::uint32_t a, std::uint32_t b) { return child_name(a) < child_name(b); });
   shape.first_plan = static_cast<std::uint32_t>(indexes.plans.size());
-  std::size_t k = 0;
+  std::uint32_t k = 0;  // the first slot of the next key
   std::size_t c = 0;
-  const LayoutKey* keys = indexes.keys.data() + shape.first_key;
-  const Slot* slots = indexes.slots.data() + shape.first_slot;
-  const std::size_t key_count = shape.key_count;
-  while (k < key_count || c < children.size()) {
-    const bool take_key = k < key_count && (c == children.size() || keys[k].key <= child_name(children[c]));
-    const bool take_child = c < children.size() && (k == key_count || child_name(children[c]) <= keys[k].key);
-    PlanEntry entry;
+  while (k < width || c < children.size()) {
+    const std::string_view key = k < width ? key_of(order[k]) : std::string_view();
+    const bool take_key = k < width && (c == children.size() || key <= child_name(children[c]));
+    const bool take_child = c < children.size() && (k == width || child_name(children[c]) <= key);
+    PlanEntry entry{k, kNone};
     if (take_key) {
-      // The last position of a key wins when the record has every position.
-      entry.full = slots[keys[k].first_slot + keys[k].slot_count - 1];
-      entry.key = static_cast<std::uint32_t>(k++);
+      while (k < width && key_of(order[k]) == key) ++k;
     }
     if (take_child) entry.child = children[c++];
     indexes.plans.push_back(entry);
   }
   shape.plan_count = static_cast<std::uint32_t>(indexes.plans.size() - shape.first_plan);
+  indexes.plans.push_back(PlanEntry{width, kNone});
+  return shape;
+}
+
+// The shape of the records of `label` read with `schema`.
+RecordShape schema_shape(ExportIndexes& indexes, LabelId label, SchemaId schema, ShapeScratch& scratch) {
+  const ExportInput& input = indexes.input;
+  const std::span<const InputField> fields = input.fields_of(schema);
+  const InputSchema& info = input.schemas[schema];
+  scratch.targets.clear();
+  for (std::uint32_t p = 0, target = info.first_target; p < fields.size(); ++p) {
+    if (fields[p].kind() != ast::TypeKind::Reference) continue;
+    scratch.targets.resize(fields.size(), kNoLabel);
+    scratch.targets[p] = input.find(input.targets[target++]);
+  }
+  auto key_of = [&](std::uint32_t p) { return fields[p].name(); };
+  auto slot_of = [&](std::uint32_t p) {
+    const InputField& field = fields[p];
+    // A parent link field is written as its cell, whatever its type says.
+    if (is_link_name(field.name())) return Slot{p, CellRule::Json, kNoLabel};
+    const CellRule rule = rule_for(field.kind());
+    return Slot{p, rule, rule == CellRule::Reference ? scratch.targets[p] : kNoLabel};
+  };
+  RecordShape shape = add_shape(indexes, static_cast<std::uint32_t>(fields.size()), indexes.children(label), key_of,
+                                slot_of, scratch);
+  shape.schema = schema;
+  return shape;
 }
 
 // A label in the record index is top-level unless, with any schema known, it
@@ -180,9 +184,11 @@ std::vector<LabelId> choose_top_level(const ExportInput& input) {
   if (input.any_schema) {
     for (const auto& info : input.labels) {
       if (info.schema == kNoSchema) continue;
-      for (const InputField& field : input.fields_of(info.schema)) {
-        if (field.kind != ast::TypeKind::Reference) continue;
-        LabelId target = input.find(input.targets[field.target]);
+      const InputSchema& schema = input.schemas[info.schema];
+      const std::size_t end = info.schema + 1 < input.schemas.size() ? input.schemas[info.schema + 1].first_target
+                                                                     : input.targets.size();
+      for (std::size_t t = schema.first_target; t < end; ++t) {
+        const LabelId target = input.find(input.targets[t]);
         if (target != kNoLabel) hidden[target] = true;
       }
     }
@@ -190,7 +196,7 @@ std::vector<LabelId> choose_top_level(const ExportInput& input) {
       const SchemaId schema = input.labels[id].schema;
       if (schema == kNoSchema) continue;
       for (const InputField& field : input.fields_of(schema)) {
-        if (is_link_name(field.name)) hidden[id] = true;
+        if (is_link_name(field.name())) hidden[id] = true;
       }
     }
   }
@@ -212,42 +218,71 @@ std::string_view parent_label_of(std::string_view field_name) {
 
 ExportIndexes::ExportIndexes(const ExportInput& in) : input(in), labels(in.labels.size()), shapes(1) {
   link_children(input, *this);
-  // Shape 0, the empty one, has no key and a width of 0.
-  key_bytes.push_back(0);
-  // Room for one shape per schema block and the tables of their fields,
-  // taken once.
-  keys.reserve(input.fields.size());
-  slots.reserve(input.fields.size());
-  key_bytes.reserve(input.fields.size() + input.schemas.size() + 2);
-  shapes.reserve(input.schemas.size() + 2);
-  std::vector<PositionSpec> specs;
-  std::vector<std::uint32_t> scratch;
-  // Every schema block is laid out with the children of its label.
-  auto add_shape = [&](LabelId label, SchemaId schema) {
-    schema_specs(input, schema, specs);
-    RecordShape shape = add_layout(*this, specs, scratch);
-    add_plan(input, *this, label, shape, scratch);
-    shapes.push_back(shape);
+  // Shape 0, the empty one, has no slot and no key: only its closing entry.
+  plans.push_back(PlanEntry{0, kNone});
+  // Only labels with records need shapes. The tables are reserved at the
+  // size they end at, taken once.
+  std::size_t shape_count = 2;
+  std::size_t slot_count = 0;
+  std::size_t plan_count = 1;
+  auto count_shape = [&](LabelId id, SchemaId schema) {
+    ++shape_count;
+    slot_count += input.schemas[schema].field_count;
+    plan_count += input.schemas[schema].field_count + labels[id].link_count + 1;
+  };
+  for (LabelId id = 0; id < labels.size(); ++id) {
+    const InputLabel& info = input.labels[id];
+    if (info.schema == kNoSchema || !info.in_record_index) continue;
+    count_shape(id, info.schema);
+    for (const SchemaRun& run : input.runs_of(id)) {
+      if (run.schema != info.schema) count_shape(id, run.schema);
+    }
+  }
+  if (input.last_result != nullptr) {
+    ++shape_count;
+    slot_count += input.last_result->output_schema.size();
+    plan_count += input.last_result->output_schema.size() + 1;
+  }
+  shapes.reserve(shape_count);
+  slots.reserve(slot_count);
+  plans.reserve(plan_count);
+
+  ShapeScratch scratch;
+  auto add = [&](LabelId label, SchemaId schema) {
+    shapes.push_back(schema_shape(*this, label, schema, scratch));
     return static_cast<ShapeId>(shapes.size() - 1);
   };
   for (LabelId id = 0; id < labels.size(); ++id) {
     const InputLabel& info = input.labels[id];
     LabelIndex& index = labels[id];
-    if (info.schema == kNoSchema) continue;
-    index.shape = add_shape(id, info.schema);
+    if (info.schema == kNoSchema || !info.in_record_index) continue;
+    index.shape = add(id, info.schema);
     index.first_run = static_cast<std::uint32_t>(runs.size());
     index.run_count = info.run_count;
     for (const SchemaRun& run : input.runs_of(id)) {
-      const ShapeId shape = run.schema == info.schema ? index.shape : add_shape(id, run.schema);
+      const ShapeId shape = run.schema == info.schema ? index.shape : add(id, run.schema);
       runs.push_back(ShapeRun{run.first, shape});
     }
   }
   top_level = choose_top_level(input);
   if (input.last_result != nullptr) {
-    row_specs(input, input.last_result->output_schema, specs);
-    shapes.push_back(add_layout(*this, specs, scratch));
+    const std::vector<ast::FunctionParam>& params = input.last_result->output_schema;
+    auto key_of = [&](std::uint32_t p) { return row_key(params[p]); };
+    auto slot_of = [&](std::uint32_t p) { return row_slot(input, params[p], p); };
+    shapes.push_back(add_shape(*this, static_cast<std::uint32_t>(params.size()), {}, key_of, slot_of, scratch));
     result_shape = static_cast<ShapeId>(shapes.size() - 1);
   }
+}
+
+std::string_view ExportIndexes::key_name(const RecordShape& shape, std::uint32_t position) const {
+  if (shape.schema != kNoSchema) return input.fields_of(shape.schema)[position].name();
+  return row_key(input.last_result->output_schema[position]);
+}
+
+std::uint64_t ExportIndexes::key_bytes_of_first(const RecordShape& shape, std::size_t cells) const {
+  std::uint64_t bytes = 0;
+  for (std::uint32_t p = 0; p < cells && p < shape.width; ++p) bytes += key_name(shape, p).size();
+  return bytes;
 }
 
 }  // namespace quorvil::json::exporting

@@ -26,37 +26,6 @@ struct Slot {
   LabelId target = kNoLabel;  // Reference: the label to look the cell up in
 };
 
-// One key of a record or row object with every position that writes it, in
-// ascending order; the last position the record has a cell for wins.
-struct LayoutKey {
-  std::string_view key;
-  std::uint32_t first_slot = 0;
-  std::uint32_t slot_count = 0;
-};
-
-// The shape of every object built from one schema or output schema: its keys
-// in ascending byte order, so that objects come out sorted without sorting.
-// A view into the tables of ExportIndexes.
-struct Layout {
-  std::span<const LayoutKey> keys;
-  std::span<const Slot> slots;  // LayoutKey::first_slot counts from here
-  // key_bytes[n]: total key length of the first n positions (work accounting).
-  std::span<const std::uint64_t> key_bytes;
-
-  std::size_t width() const { return key_bytes.empty() ? 0 : key_bytes.size() - 1; }
-
-  // The slot that writes key `k` for a record of `cells` cells, or null when
-  // the record is too short for every position of the key.
-  const Slot* slot_for(std::size_t k, std::size_t cells) const {
-    const LayoutKey& key = keys[k];
-    for (std::uint32_t i = key.slot_count; i-- > 0;) {
-      const Slot& slot = slots[key.first_slot + i];
-      if (slot.position < cells) return &slot;
-    }
-    return nullptr;
-  }
-};
-
 // A child schema and the position of its link field for one parent label.
 struct ChildLink {
   LabelId child = kNoLabel;
@@ -67,25 +36,49 @@ inline constexpr std::uint32_t kNone = static_cast<std::uint32_t>(-1);
 
 // One key of a record object in output order: a field key, a child array, or
 // both when a child label equals a field name (the child array, when it has
-// members, replaces the field).
+// members, replaces the field). The positions that write a field key are its
+// slots, slots[first_slot, + the next entry's first_slot), ascending; the
+// last one the record has a cell for wins. A child array alone has none.
 struct PlanEntry {
-  std::uint32_t key = kNone;    // into Layout::keys
-  std::uint32_t child = kNone;  // into the label's children (ExportIndexes::children)
-  Slot full;                    // the key's slot for a record as wide as the layout
+  std::uint32_t first_slot = 0;  // counted from the shape's first slot
+  std::uint32_t child = kNone;   // into the label's children (ExportIndexes::children)
 };
 
 // The objects of the records read with one schema block (or the rows of a
-// result): where its layout and its plan (fields and child arrays in key
-// order) sit in the tables of ExportIndexes. Keys, slots and plans of all
-// shapes share those tables, so a shape costs a few words beside them.
+// result): where its slots (every position, in the byte order of their keys,
+// so that objects come out sorted without sorting) and its plan (fields and
+// child arrays in key order, and one entry after the last, which closes the
+// last entry's slots) sit in the tables of ExportIndexes. The keys are not
+// stored: a key is the name at its first slot's position (key_name). Slots
+// and plans of all shapes share those tables, so a shape costs a few words
+// beside them.
 struct RecordShape {
-  std::uint32_t first_key = 0;
-  std::uint32_t key_count = 0;
   std::uint32_t first_slot = 0;
-  std::uint32_t first_key_bytes = 0;  // width + 1 entries
-  std::uint32_t width = 0;
+  std::uint32_t width = 0;       // slots, one per position
   std::uint32_t first_plan = 0;
-  std::uint32_t plan_count = 0;
+  std::uint32_t plan_count = 0;  // without the closing entry
+  std::uint64_t key_bytes = 0;   // of the keys of all positions, for the work accounting
+  SchemaId schema = kNoSchema;   // whose field names are the keys; kNoSchema: the result's outputs
+};
+
+// A view of one shape.
+struct Layout {
+  std::span<const PlanEntry> plan;  // with the closing entry
+  const Slot* slots = nullptr;
+  std::uint32_t width = 0;
+
+  std::size_t entries() const { return plan.empty() ? 0 : plan.size() - 1; }
+  bool has_key(std::size_t e) const { return plan[e + 1].first_slot != plan[e].first_slot; }
+  // The slot that writes entry `e`'s key for a record as wide as the layout.
+  const Slot& full_slot(std::size_t e) const { return slots[plan[e + 1].first_slot - 1]; }
+  // The slot that writes entry `e`'s key for a record of `cells` cells, or
+  // null when the record is too short for every position of the key.
+  const Slot* slot_for(std::size_t e, std::size_t cells) const {
+    for (std::uint32_t i = plan[e + 1].first_slot; i-- > plan[e].first_slot;) {
+      if (slots[i].position < cells) return &slots[i];
+    }
+    return nullptr;
+  }
 };
 
 using ShapeId = std::uint32_t;
@@ -122,23 +115,26 @@ struct ExportIndexes {
   std::vector<ShapeRun> runs;       // of all labels, label by label
 
   // The tables the shapes point into.
-  std::vector<LayoutKey> keys;
   std::vector<Slot> slots;
-  std::vector<std::uint64_t> key_bytes;
   std::vector<PlanEntry> plans;
 
   std::string_view name(LabelId label) const { return input.labels[label].name; }
 
   Layout layout(ShapeId id) const {
     const RecordShape& shape = shapes[id];
-    return Layout{std::span(keys.data() + shape.first_key, shape.key_count), std::span(slots.data() + shape.first_slot, shape.width),
-                  std::span(key_bytes.data() + shape.first_key_bytes, shape.width + 1)};
-  }
-  std::span<const PlanEntry> plan(ShapeId id) const {
-    return {plans.data() + shapes[id].first_plan, shapes[id].plan_count};
+    return Layout{std::span(plans.data() + shape.first_plan, shape.plan_count + 1), slots.data() + shape.first_slot,
+                  shape.width};
   }
   std::span<const ChildLink> children(LabelId label) const {
     return {links.data() + labels[label].first_link, labels[label].link_count};
+  }
+  // The key written for the cell at `position` of a record of `shape`.
+  std::string_view key_name(const RecordShape& shape, std::uint32_t position) const;
+  // The bytes of the keys of the first `cells` positions of `shape` (all of
+  // them when the record is as wide as the shape or wider).
+  std::uint64_t key_bytes(ShapeId id, std::size_t cells) const {
+    const RecordShape& shape = shapes[id];
+    return cells >= shape.width ? shape.key_bytes : key_bytes_of_first(shape, cells);
   }
 
   // The shape of record `index` of `label`.
@@ -151,6 +147,9 @@ struct ExportIndexes {
                                              [](std::uint32_t i, const ShapeRun& run) { return i < run.first; });
     return after == first ? info.shape : std::prev(after)->shape;
   }
+
+ private:
+  std::uint64_t key_bytes_of_first(const RecordShape& shape, std::size_t cells) const;
 };
 
 // The label a parent link field names: the text after "@" up to the first ".".

@@ -10,29 +10,30 @@
 namespace quorvil::json::exporting {
 
 LabelId ExportInput::intern(std::string_view name) {
-  const std::uint32_t number = label_ids_.insert(name);
-  if (number == labels.size()) labels.push_back(InputLabel{name});
+  const auto next = static_cast<std::uint32_t>(labels.size());
+  const std::uint32_t number = label_ids_.insert(name, next, label_name());
+  if (number == next) labels.push_back(InputLabel{name});
   return number;
 }
 
-void ExportInput::add_schema(const ast::SchemaBlock& schema, NameStore* names) {
-  auto kept = [&](std::string_view text) { return names != nullptr ? names->keep(text) : text; };
-  const LabelId label = find(schema.label);
-  const SchemaId id = static_cast<SchemaId>(schemas.size());
-  schemas.push_back(InputSchema{static_cast<std::uint32_t>(fields.size()), static_cast<std::uint32_t>(schema.fields.size())});
+void ExportInput::begin_schema(std::size_t field_count) {
+  schemas.push_back(InputSchema{static_cast<std::uint32_t>(fields.size()), static_cast<std::uint32_t>(field_count),
+                                static_cast<std::uint32_t>(targets.size())});
   // Room for a wide schema at once, without the slack of growing to it.
-  const std::size_t needed = fields.size() + schema.fields.size();
-  if (needed > fields.capacity()) fields.reserve(std::max(2 * fields.capacity(), needed));
-  for (const auto& field : schema.fields) {
-    InputField kept_field{kept(field.name), static_cast<std::uint32_t>(-1), field.field_type.kind};
-    if (field.field_type.kind == ast::TypeKind::Reference) {
-      kept_field.target = static_cast<std::uint32_t>(targets.size());
-      targets.push_back(kept(field.field_type.label));
-    }
-    fields.push_back(kept_field);
-  }
-  labels[label != kNoLabel ? label : intern(kept(schema.label))].schema = id;
+  const std::size_t needed = fields.size() + field_count;
+  if (needed > fields.capacity()) fields.reserve(std::max(fields.capacity() + fields.capacity() / 2, needed));
+}
+
+void ExportInput::end_schema(std::string_view label) {
+  const LabelId id = find(label);
+  labels[id != kNoLabel ? id : intern(label)].schema = static_cast<SchemaId>(schemas.size() - 1);
   any_schema = true;
+}
+
+void ExportInput::add_schema(const ast::SchemaBlock& schema) {
+  begin_schema(schema.fields.size());
+  for (const auto& field : schema.fields) add_field(field.name, field.field_type.kind, field.field_type.label);
+  end_schema(schema.label);
 }
 
 void ExportInput::begin_data(LabelId label) {
@@ -54,7 +55,7 @@ void ExportInput::begin_data(LabelId label) {
 void ExportInput::add_record(LabelId label, Cells record, std::string_view line) {
   std::uint64_t bytes = 0;
   for (std::string_view cell : record) bytes += cell.size();
-  labels[label].cell_bytes += bytes;
+  cell_bytes += bytes;
   ++labels[label].record_count;
   const auto count = static_cast<std::uint32_t>(record.size());
   if (line.data() != nullptr) {
@@ -242,8 +243,7 @@ void ExportCollector::message(ast::AgentMessage&& message) {
     case ast::MessageKind::Data:
       return;  // data arrives row by row
     case ast::MessageKind::Schema:
-      // Its names are copied; the block itself is dropped here.
-      input_.add_schema(std::get<ast::SchemaBlock>(message), &names_);
+      // Schemas come through schema(); this is not reached.
       return;
     case ast::MessageKind::Functions:
       for (const auto& function : functions_.emplace_back(std::get<ast::FunctionsBlock>(std::move(message))).functions) {
@@ -257,6 +257,14 @@ void ExportCollector::message(ast::AgentMessage&& message) {
       input_.set_result(result_.emplace(std::get<ast::ResultBlock>(std::move(message))));
       return;
   }
+}
+
+void ExportCollector::schema(const parser::SchemaText& schema) {
+  input_.begin_schema(schema.field_count);
+  schema.each_field([&](std::string_view name, const parser::TypeView& type) {
+    input_.add_field(name, type.kind, type.label);
+  });
+  input_.end_schema(schema.label);
 }
 
 void ExportCollector::data_begin(const std::string* schema_label) {

@@ -53,18 +53,28 @@ using CellScratch = std::vector<std::string_view>;
 using SchemaId = std::uint32_t;
 inline constexpr SchemaId kNoSchema = static_cast<SchemaId>(-1);
 
-// A field of a schema block, as much of it as the export reads: its name and,
-// for a reference, the label it names (an index into ExportInput::targets).
+// A field of a schema block, as much of it as the export reads: its name
+// (a view, its size sharing a word with the kind) and its type's kind; the
+// labels that reference fields name are kept apart (ExportInput::targets),
+// since few fields have one. Sixteen bytes, however long the name.
 struct InputField {
-  std::string_view name;
-  std::uint32_t target = static_cast<std::uint32_t>(-1);
-  ast::TypeKind kind = ast::TypeKind::Any;
+  InputField() = default;
+  InputField(std::string_view name, ast::TypeKind kind)
+      : name_data(name.data()), size_and_kind((std::uint64_t{name.size()} << 3) | static_cast<std::uint8_t>(kind)) {}
+
+  std::string_view name() const { return {name_data, static_cast<std::size_t>(size_and_kind >> 3)}; }
+  ast::TypeKind kind() const { return static_cast<ast::TypeKind>(size_and_kind & 7); }
+
+  const char* name_data = nullptr;
+  std::uint64_t size_and_kind = 0;  // the name's size, then three bits of kind
 };
 
-// A schema block: its fields are fields[first_field, + field_count).
+// A schema block: its fields are fields[first_field, + field_count), and the
+// labels its reference fields name, in field order, targets[first_target, ...).
 struct InputSchema {
   std::uint32_t first_field = 0;
   std::uint32_t field_count = 0;
+  std::uint32_t first_target = 0;
 };
 
 // The schema block a stretch of a label's records was read with: its records
@@ -87,7 +97,6 @@ struct InputLabel {
   std::uint32_t first_run = kNoRun;
   std::uint32_t run_count = 0;
   bool in_record_index = false;              // some data block carries the label
-  std::uint64_t cell_bytes = 0;              // of all its records, for the work budget
 
   static constexpr std::uint32_t kNoRun = static_cast<std::uint32_t>(-1);
 };
@@ -101,13 +110,14 @@ class ExportInput {
   std::vector<CellSpan> spans;          // of records kept as lines
   std::vector<InputSchema> schemas;     // by SchemaId
   std::vector<InputField> fields;       // of all schemas, schema by schema
-  std::vector<std::string_view> targets;  // labels that reference fields name
+  std::vector<std::string_view> targets;  // labels that reference fields name, schema by schema
   std::vector<SchemaRun> runs;          // after finish(): by label (InputLabel::first_run)
 
   std::vector<const ast::FunctionDef*> functions;
   const ast::CallBlock* last_call = nullptr;
   const ast::ResultBlock* last_result = nullptr;
   std::vector<RecordRef> result_rows;  // of last_result, cells stored
+  std::uint64_t cell_bytes = 0;        // of all records, for the work budget
   bool any_schema = false;
 
   const RecordRef& record(LabelId label, std::uint32_t index) const {
@@ -136,14 +146,21 @@ class ExportInput {
   // Its first cell, or the empty view when it has none.
   std::string_view first_cell(const RecordRef& record) const;
   LabelId find(std::string_view name) const {
-    const std::uint32_t number = label_ids_.find(name);
+    const std::uint32_t number = label_ids_.find(name, label_name());
     return number == CellTable::kAbsent ? kNoLabel : number;
   }
 
-  // Building. Names must outlive the input, unless `names` is given, which
-  // keeps copies of them.
+  // Building. Names must outlive the input.
   LabelId intern(std::string_view name);
-  void add_schema(const ast::SchemaBlock& schema, NameStore* names = nullptr);
+  // A schema block of `label`: begin_schema, then each field in order, then
+  // end_schema. `target` is the label a reference field names.
+  void begin_schema(std::size_t field_count);
+  void add_field(std::string_view name, ast::TypeKind kind, std::string_view target = {}) {
+    fields.emplace_back(name, kind);
+    if (kind == ast::TypeKind::Reference) targets.push_back(target);
+  }
+  void end_schema(std::string_view label);
+  void add_schema(const ast::SchemaBlock& schema);
   // A data block of `label` begins: its records pair with the label's schema
   // as it stands now.
   void begin_data(LabelId label);
@@ -162,6 +179,13 @@ class ExportInput {
   };
   void settle_runs();
 
+  // The text the label table finds a label by.
+  struct LabelName {
+    const ExportInput* input;
+    std::string_view operator()(std::uint32_t label) const { return input->labels[label].name; }
+  };
+  LabelName label_name() const { return LabelName{this}; }
+
   // Keyed by the process's secret: the names come from the text. Numbers
   // them in order of first appearance, which is the LabelId.
   CellTable label_ids_;
@@ -172,9 +196,9 @@ class ExportInput {
 ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages);
 
 // Fills an input from the parser's blocks. Of schema blocks only their
-// names and types are kept (in a NameStore), of calls and results the last;
-// functions blocks are kept whole. Data rows stay views into the parsed text,
-// which must outlive the input.
+// names and types are kept, as views into the text, of calls and results the
+// last; functions blocks are kept whole. Data rows stay views into the parsed
+// text, which must outlive the input.
 class ExportCollector final : public parser::BlockSink {
  public:
   // Makes room for the records and cells the text can hold, so that the
@@ -182,6 +206,7 @@ class ExportCollector final : public parser::BlockSink {
   explicit ExportCollector(std::string_view text);
 
   void message(ast::AgentMessage&& message) override;
+  void schema(const parser::SchemaText& schema) override;
   void data_begin(const std::string* schema_label) override;
   void data_row(std::string_view line, std::span<const std::string_view> cells) override;
   void data_end() override {}

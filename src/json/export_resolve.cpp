@@ -9,20 +9,20 @@ Resolution::Resolution(const ExportIndexes& indexes)
       links_(indexes.links.size()),
       found_(kMaxRecordDepth + 1) {
   const ExportInput& input = indexes.input;
+  plain_ = input.cell_bytes;
   for (LabelId label = 0; label < input.labels.size(); ++label) {
     const InputLabel& info = input.labels[label];
     const LabelIndex& index = indexes.labels[label];
     const std::size_t children = info.schema != kNoSchema ? index.link_count : 0;
-    plain_ += info.cell_bytes;
     for (std::uint32_t i = 0; i < info.record_count; ++i) {
       const std::uint32_t cells = input.record(label, i).count;
-      plain_ += shape_cost(indexes.layout(indexes.shape_of(label, i)), children, cells);
+      plain_ += shape_cost(indexes.key_bytes(indexes.shape_of(label, i), cells), children, cells);
       cells_ += cells;
     }
   }
   CellScratch unused;
   for (const RecordRef& row : input.result_rows) {
-    plain_ += cost(indexes.layout(indexes.result_shape), 0, input.cells_of(row, unused));
+    plain_ += cost(indexes.key_bytes(indexes.result_shape, row.count), 0, input.cells_of(row, unused));
     cells_ += row.count;
   }
   budget_ = kWorkFactor * plain_ + kWorkAllowance;
@@ -42,6 +42,15 @@ bool Resolution::stored_cell(const RecordRef& record, std::uint32_t position, st
   return true;
 }
 
+std::string_view Resolution::cell_at(LabelId label, std::uint32_t index, std::uint32_t position,
+                                     CellScratch& scratch) const {
+  const RecordRef& record = indexes_.input.record(label, index);
+  std::string_view found;
+  if (stored_cell(record, position, found)) return found;
+  const Cells cells = indexes_.input.cells_of(record, scratch);
+  return position < cells.size() ? cells[position] : std::string_view();
+}
+
 std::uint32_t Resolution::find_first(LabelId label, std::string_view cell) {
   const ExportInput& input = indexes_.input;
   const std::uint32_t count = input.labels[label].record_count;
@@ -56,44 +65,55 @@ std::uint32_t Resolution::find_first(LabelId label, std::string_view cell) {
     }
     if (i == count) return CellTable::kAbsent;
   }
+  auto first_of = [&](std::uint32_t i) { return input.first_cell(input.record(label, i)); };
   if (!table) {
-    table = std::make_unique<FirstCells>();
+    // Sized once for every record having a first cell of its own; the first
+    // record with a given first cell is the one kept.
+    table = std::make_unique<CellTable>(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-      // The first record with a given first cell is the one kept.
       const RecordRef& record = input.record(label, i);
-      if (record.count == 0) continue;
-      const std::uint32_t number = table->cells.insert(input.first_cell(record));
-      if (number == table->records.size()) table->records.push_back(i);
+      if (record.count != 0) table->insert(input.first_cell(record), i, first_of);
     }
   }
-  const std::uint32_t number = table->cells.find(cell);
-  return number == CellTable::kAbsent ? CellTable::kAbsent : table->records[number];
+  return table->find(cell, first_of);
 }
 
 std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLink& link) const {
-  // Counting pass, then a stable placement pass: one allocation per table
-  // instead of one list per link cell.
+  // Counting pass, then a placing pass: one allocation per table instead of
+  // one list per link cell.
   const ExportInput& input = indexes_.input;
   const std::uint32_t count = input.labels[link.child].record_count;
   auto index = std::make_unique<LinkIndex>();
   std::vector<std::uint32_t> group_of(count, CellTable::kAbsent);
-  std::vector<std::uint32_t> counts;
+  // While counting: the first member of each group, whose link cell is the
+  // group's text, and the size of each group.
+  std::vector<std::uint32_t> firsts;
+  std::vector<std::uint32_t>& sizes = index->starts;
   CellScratch scratch;
+  CellScratch group_scratch;
+  auto group_text = [&](std::uint32_t g) { return cell_at(link.child, firsts[g], link.position, group_scratch); };
   for (std::uint32_t i = 0; i < count; ++i) {
     const Cells record = input.cells_of(input.record(link.child, i), scratch);
     if (link.position >= record.size()) continue;
-    const std::uint32_t group = index->groups.insert(record[link.position]);
-    if (group == counts.size()) counts.push_back(0);
-    ++counts[group];
+    const auto next = static_cast<std::uint32_t>(firsts.size());
+    const std::uint32_t group = index->groups.insert(record[link.position], next, group_text);
+    if (group == next) {
+      firsts.push_back(i);
+      sizes.push_back(0);
+    }
+    ++sizes[group];
     group_of[i] = group;
   }
-  index->starts.resize(counts.size() + 1, 0);
-  for (std::size_t g = 0; g < counts.size(); ++g) index->starts[g + 1] = index->starts[g] + counts[g];
-  index->members.resize(index->starts.back());
-  std::vector<std::uint32_t> next(index->starts.begin(), index->starts.end() - 1);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (group_of[i] != CellTable::kAbsent) index->members[next[group_of[i]]++] = i;
+  firsts = {};
+  // Running sums make starts[g] the end of group g; members are then placed
+  // from the last record back, which leaves each group in record order and
+  // starts[g] at its beginning.
+  for (std::size_t g = 1; g < sizes.size(); ++g) sizes[g] += sizes[g - 1];
+  index->members.resize(sizes.empty() ? 0 : sizes.back());
+  for (std::uint32_t i = count; i-- > 0;) {
+    if (group_of[i] != CellTable::kAbsent) index->members[--sizes[group_of[i]]] = i;
   }
+  index->starts.push_back(static_cast<std::uint32_t>(index->members.size()));
   return index;
 }
 
@@ -117,10 +137,14 @@ std::span<const std::uint32_t> Resolution::find_children(LabelId parent, std::ui
     if (i == count) return found;
   }
   if (!index) index = make_link_index(child_link);
-  const std::uint32_t group = index->groups.find(key);
+  const LinkIndex& groups = *index;
+  auto group_text = [&](std::uint32_t g) {
+    return cell_at(child_link.child, groups.members[groups.starts[g]], child_link.position, lookup_scratch_);
+  };
+  const std::uint32_t group = groups.groups.find(key, group_text);
   if (group == CellTable::kAbsent) return {};
-  const std::uint32_t* first = index->members.data() + index->starts[group];
-  return {first, index->starts[group + 1] - index->starts[group]};
+  const std::uint32_t* first = groups.members.data() + groups.starts[group];
+  return {first, groups.starts[group + 1] - groups.starts[group]};
 }
 
 }  // namespace quorvil::json::exporting

@@ -66,15 +66,14 @@ class Resolution {
  public:
   explicit Resolution(const ExportIndexes& indexes);
 
-  // The work of writing one record object with `children` child schemas:
-  // what does not depend on the cells' bytes, then all of it.
-  static std::uint64_t shape_cost(const Layout& layout, std::size_t children, std::size_t cells) {
-    std::uint64_t total = 1 + children + cells;
-    if (!layout.key_bytes.empty()) total += layout.key_bytes[std::min(layout.width(), cells)];
-    return total;
+  // The work of writing one record object with `children` child schemas,
+  // whose paired cells have keys of `key_bytes` bytes: what does not depend
+  // on the cells' bytes, then all of it.
+  static std::uint64_t shape_cost(std::uint64_t key_bytes, std::size_t children, std::size_t cells) {
+    return 1 + children + cells + key_bytes;
   }
-  static std::uint64_t cost(const Layout& layout, std::size_t children, Cells record) {
-    std::uint64_t total = shape_cost(layout, children, record.size());
+  static std::uint64_t cost(std::uint64_t key_bytes, std::size_t children, Cells record) {
+    std::uint64_t total = shape_cost(key_bytes, children, record.size());
     for (std::string_view cell : record) total += cell.size();
     return total;
   }
@@ -107,7 +106,8 @@ class Resolution {
 
  private:
   // Child records grouped by link cell: group g holds members[starts[g] ..
-  // starts[g + 1]), in record order.
+  // starts[g + 1]), in record order; its link cell is that of its first
+  // member, which is the text the table finds g by.
   struct LinkIndex {
     CellTable groups;
     std::vector<std::uint32_t> starts;
@@ -126,6 +126,9 @@ class Resolution {
   // the record has no such cell (`found` empty) or must be cut again.
   bool stored_cell(const RecordRef& record, std::uint32_t position, std::string_view& found) const;
   std::unique_ptr<LinkIndex> make_link_index(const ChildLink& link) const;
+  // Cell `position` of record `index` of `label`; `scratch` holds it when
+  // the record is cut from its line again.
+  std::string_view cell_at(LabelId label, std::uint32_t index, std::uint32_t position, CellScratch& scratch) const;
 
   const ExportIndexes& indexes_;
   std::uint64_t budget_ = 0;
@@ -133,19 +136,17 @@ class Resolution {
   std::uint64_t plain_ = 0;  // the work of writing every record and row once
   std::uint64_t cells_ = 0;  // of every record and row
   std::vector<std::uint8_t> on_path_;                    // by record id
-  // First cells numbered, and the first record of each.
-  struct FirstCells {
-    CellTable cells;
-    std::vector<std::uint32_t> records;  // by cell number
-  };
-
   // By label, built on first lookup of a label of more than kScanRecords
-  // records (or one cut again from its line).
-  std::vector<std::unique_ptr<FirstCells>> first_cell_;
+  // records (or one cut again from its line): each distinct first cell with
+  // the index of the first record that has it, which is also the way back to
+  // the cell's text.
+  std::vector<std::unique_ptr<CellTable>> first_cell_;
   // By child link (ExportIndexes::links), built likewise.
   std::vector<std::unique_ptr<LinkIndex>> links_;
   // The children found by reading records in turn, by depth.
   std::vector<std::vector<std::uint32_t>> found_;
+  // The link cells of groups looked up, when cut from their lines again.
+  CellScratch lookup_scratch_;
 };
 
 }  // namespace quorvil::json::exporting

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
 #include <string_view>
 #include <utility>
@@ -37,30 +38,36 @@ class DocumentWriter {
     for (LabelId label = 0; label < indexes.labels.size(); ++label) {
       label_keys_.push_back(sink.make_key(input_.labels[label].name));
     }
-    layout_keys_.reserve(indexes.keys.size());
-    for (const LayoutKey& key : indexes.keys) layout_keys_.push_back(sink.make_key(key.key));
-  }
-
-  void write() {
-    sink_.begin_object();
-    for (const RootEntry& entry : root_entries()) {
-      if (sink_.failed()) return;
-      sink_.key(entry.name);
-      switch (entry.what) {
-        case RootEntry::Label:
-          label_array(entry.label);
-          break;
-        case RootEntry::Functions:
-          functions();
-          break;
-        case RootEntry::Call:
-          call_object(*input_.last_call);
-          break;
-        case RootEntry::Result:
-          result_object(*input_.last_result);
-          break;
+    // A key per plan entry that has one; the others, and the closing
+    // entries, hold an unused default.
+    layout_keys_.resize(indexes.plans.size());
+    for (const RecordShape& shape : indexes.shapes) {
+      const Layout layout = indexes.layout(static_cast<ShapeId>(&shape - indexes.shapes.data()));
+      for (std::size_t e = 0; e < layout.entries(); ++e) {
+        if (!layout.has_key(e)) continue;
+        layout_keys_[shape.first_plan + e] = sink.make_key(indexes.key_name(shape, layout.full_slot(e).position));
       }
     }
+  }
+
+  // The root's keys in byte order: the top-level labels, among which
+  // "call", "functions" and "result", when present, come in their places
+  // and replace a label of the same name.
+  void write() {
+    const Fixed fixed[] = {{"call", Fixed::Call, input_.last_call != nullptr},
+                           {"functions", Fixed::Functions, !input_.functions.empty()},
+                           {"result", Fixed::Result, input_.last_result != nullptr}};
+    std::size_t next = 0;
+    sink_.begin_object();
+    for (LabelId label : indexes_.top_level) {
+      const std::string_view name = input_.labels[label].name;
+      for (; next < std::size(fixed) && fixed[next].name < name; ++next) fixed_entry(fixed[next]);
+      if (next < std::size(fixed) && fixed[next].name == name && fixed[next].present) continue;
+      if (sink_.failed()) return;
+      sink_.key(name);
+      label_array(label);
+    }
+    for (; next < std::size(fixed); ++next) fixed_entry(fixed[next]);
     sink_.end_object();
   }
 
@@ -71,31 +78,26 @@ class DocumentWriter {
  private:
   using Key = typename Sink::Key;
 
-  struct RootEntry {
-    enum What : std::uint8_t { Label, Functions, Call, Result } what;
+  struct Fixed {
     std::string_view name;
-    LabelId label = kNoLabel;
+    enum What : std::uint8_t { Call, Functions, Result } what;
+    bool present;
   };
 
-  // The root's keys in byte order; "functions", "call" and "result", when
-  // present, replace a label of the same name.
-  std::vector<RootEntry> root_entries() const {
-    std::vector<RootEntry> entries;
-    if (!input_.functions.empty()) entries.push_back(RootEntry{RootEntry::Functions, "functions"});
-    if (input_.last_call != nullptr) entries.push_back(RootEntry{RootEntry::Call, "call"});
-    if (input_.last_result != nullptr) entries.push_back(RootEntry{RootEntry::Result, "result"});
-    const std::size_t fixed = entries.size();
-    for (LabelId label : indexes_.top_level) {
-      const std::string_view name = input_.labels[label].name;
-      auto replaced = std::find_if(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(fixed),
-                                   [&](const RootEntry& entry) { return entry.name == name; });
-      if (replaced == entries.begin() + static_cast<std::ptrdiff_t>(fixed)) {
-        entries.push_back(RootEntry{RootEntry::Label, name, label});
-      }
+  void fixed_entry(const Fixed& entry) {
+    if (!entry.present || sink_.failed()) return;
+    sink_.key(entry.name);
+    switch (entry.what) {
+      case Fixed::Call:
+        call_object(*input_.last_call);
+        break;
+      case Fixed::Functions:
+        functions();
+        break;
+      case Fixed::Result:
+        result_object(*input_.last_result);
+        break;
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const RootEntry& a, const RootEntry& b) { return a.name < b.name; });
-    return entries;
   }
 
   void label_array(LabelId label) {
@@ -111,24 +113,27 @@ class DocumentWriter {
     // stay in use while their descendants are written.
     const Cells cells = input_.cells_of(input_.record(label, index), scratch_[depth]);
     const ShapeId shape_id = indexes_.shape_of(label, index);
-    const Layout layout = indexes_.layout(shape_id);
+    const std::uint64_t key_bytes = indexes_.key_bytes(shape_id, cells.size());
     if (input_.labels[label].schema == kNoSchema) {
-      resolution_.charge(Resolution::cost(layout, 0, cells));
+      resolution_.charge(Resolution::cost(key_bytes, 0, cells));
       sink_.null();
       return;
     }
-    resolution_.charge(Resolution::cost(layout, indexes_.labels[label].link_count, cells));
+    resolution_.charge(Resolution::cost(key_bytes, indexes_.labels[label].link_count, cells));
     resolution_.set_on_path(label, index, true);
     sink_.begin_object();
-    const Key* keys = layout_keys_.data() + indexes_.shapes[shape_id].first_key;
-    const bool full = cells.size() >= layout.width();
-    for (const PlanEntry& entry : indexes_.plan(shape_id)) {
+    const Layout layout = indexes_.layout(shape_id);
+    const Key* keys = layout_keys_.data() + indexes_.shapes[shape_id].first_plan;
+    const bool full = cells.size() >= layout.width;
+    const std::size_t entries = layout.entries();
+    for (std::size_t e = 0; e < entries; ++e) {
+      const PlanEntry& entry = layout.plan[e];
       // A child array with members replaces the field of the same name.
       if (entry.child != kNone && children(label, entry.child, cells, depth)) continue;
-      if (entry.key == kNone) continue;
-      const Slot* slot = full ? &entry.full : layout.slot_for(entry.key, cells.size());
+      if (!layout.has_key(e)) continue;
+      const Slot* slot = full ? &layout.full_slot(e) : layout.slot_for(e, cells.size());
       if (slot == nullptr) continue;
-      sink_.key(keys[entry.key]);
+      sink_.key(keys[e]);
       cell(*slot, cells[slot->position], depth);
     }
     sink_.end_object();
@@ -241,15 +246,15 @@ class DocumentWriter {
     sink_.key("data");
     sink_.begin_array();
     const Layout layout = indexes_.layout(indexes_.result_shape);
-    const Key* row_keys = layout_keys_.data() + indexes_.shapes[indexes_.result_shape].first_key;
+    const Key* row_keys = layout_keys_.data() + indexes_.shapes[indexes_.result_shape].first_plan;
     for (const RecordRef& row : input_.result_rows) {
       const Cells cells = input_.cells_of(row, scratch_[0]);
-      resolution_.charge(Resolution::cost(layout, 0, cells));
+      resolution_.charge(Resolution::cost(indexes_.key_bytes(indexes_.result_shape, cells.size()), 0, cells));
       sink_.begin_object();
-      for (std::size_t k = 0; k < layout.keys.size(); ++k) {
-        const Slot* slot = layout.slot_for(k, cells.size());
+      for (std::size_t e = 0; e < layout.entries(); ++e) {
+        const Slot* slot = layout.slot_for(e, cells.size());
         if (slot == nullptr) continue;
-        sink_.key(row_keys[k]);
+        sink_.key(row_keys[e]);
         cell(*slot, cells[slot->position], 1);
       }
       sink_.end_object();

@@ -25,11 +25,13 @@ inline Result<std::string_view, Error> take_line(LineCursor& lines) {
 // begins with "[", block header or not.
 inline bool ends_lines_run(std::string_view line) noexcept { return line.empty() || line.front() == '['; }
 
-Result<ast::SchemaBlock, Error> read_schema_block(std::string_view header, LineCursor& lines);
+// Reads the label and the definition line, and each field once to check it.
+Result<SchemaText, Error> read_schema_block(std::string_view header, LineCursor& lines);
 
-// `schema` is the current schema, null when none has been read yet. The rows
-// go to `sink` one at a time; `cells` is scratch space kept across blocks.
-Result<void, Error> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
+// `label` is the label of the current schema, null when none has been read
+// yet, and `width` its number of fields. The rows go to `sink` one at a time;
+// `cells` is scratch space kept across blocks.
+Result<void, Error> read_data_block(LineCursor& lines, const std::string* label, std::size_t width, BlockSink& sink,
                                     std::vector<std::string_view>& cells);
 
 Result<ast::FunctionsBlock, Error> read_functions_block(LineCursor& lines);

@@ -5,16 +5,17 @@
 
 namespace quorvil::parser {
 
-Result<void, Error> read_data_block(LineCursor& lines, const ast::SchemaBlock* schema, BlockSink& sink,
+Result<void, Error> read_data_block(LineCursor& lines, const std::string* label, std::size_t width, BlockSink& sink,
                                     std::vector<std::string_view>& cells) {
-  std::size_t width = schema != nullptr ? schema->fields.size() : 0;
-  sink.data_begin(schema != nullptr ? &schema->label : nullptr);
+  const bool schema = label != nullptr;
+  if (!schema) width = 0;
+  sink.data_begin(label);
   std::optional<std::string_view> line;
   while ((line = lines.peek()) && !ends_lines_run(*line)) {
     cut_record(*line, cells);
-    if (schema != nullptr && cells.size() != width) return fail(parse_errors::schema_mismatch(width, cells.size()));
+    if (schema && cells.size() != width) return fail(parse_errors::schema_mismatch(width, cells.size()));
     // Without a schema, the previous row is the best guess at the next width.
-    if (schema == nullptr) width = cells.size();
+    if (!schema) width = cells.size();
     sink.data_row(*line, cells);
     lines.next();
   }

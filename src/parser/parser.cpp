@@ -53,10 +53,11 @@ Result<void, Error> Parser::parse_into(std::string_view text, BlockSink& sink) {
     if (line.starts_with("[SCHEMA:")) {
       auto block = read_schema_block(line, lines);
       if (!block) return fail(std::move(block).error());
-      current_schema_ = block.value();
-      sink.message(std::move(block).value());
+      current_label_ = block.value().label;
+      current_width_ = block.value().field_count;
+      sink.schema(block.value());
     } else if (line == "[DATA]") {
-      read = read_data_block(lines, current_schema_ ? &*current_schema_ : nullptr, sink, cells);
+      read = read_data_block(lines, current_label_ ? &*current_label_ : nullptr, current_width_, sink, cells);
     } else if (line == "[FUNCTIONS]") {
       auto block = read_functions_block(lines);
       read = deliver(block, sink);

@@ -9,7 +9,9 @@
 
 #include "ast/message.h"
 #include "core/result.h"
+#include "parser/cut.h"
 #include "parser/parse_errors.h"
+#include "parser/type_reader.h"
 
 namespace quorvil::parser {
 
@@ -19,6 +21,30 @@ using Messages = std::vector<ast::AgentMessage>;
 // a partial list.
 Result<Messages, Error> parse(std::string_view text);
 
+// A schema block as the parser read it: its label and its definition line,
+// views into the text. Every field has been read once already, so reading
+// them again cannot fail; a sink that only looks at the names and types
+// copies nothing and builds no block.
+struct SchemaText {
+  std::string_view label;
+  std::string_view definitions;
+  std::size_t field_count = 0;
+
+  // Calls take(name, TypeView) for each field, in order.
+  template <typename Take>
+  void each_field(Take&& take) const {
+    Pieces pieces(definitions, '|');
+    std::string_view definition;
+    while (pieces.next(definition)) {
+      const std::size_t colon = definition.find(':');
+      take(definition.substr(0, colon), parse_type_view(definition.substr(colon + 1)).value());
+    }
+  }
+
+  // The block, owning copies of its names.
+  ast::SchemaBlock block() const;
+};
+
 // Receives the blocks of a parse in text order. Data blocks arrive row by
 // row as views into the text (a cell "_" as the empty view), with the row's
 // trimmed line that cut_record (record_reader.h) cuts into those cells, so
@@ -27,8 +53,11 @@ Result<Messages, Error> parse(std::string_view text);
 // work is to be dropped.
 class BlockSink {
  public:
-  // Every block but data blocks.
+  // Every block but data blocks, and schema blocks when schema() is not
+  // replaced.
   virtual void message(ast::AgentMessage&& message) = 0;
+  // A schema block; by default it is built and handed to message().
+  virtual void schema(const SchemaText& schema) { message(schema.block()); }
   // A data block; `schema_label` is null for a block without a schema.
   virtual void data_begin(const std::string* schema_label) = 0;
   virtual void data_row(std::string_view line, std::span<const std::string_view> cells) = 0;
@@ -43,15 +72,17 @@ class BlockSink {
 Result<void, Error> parse_into(std::string_view text, BlockSink& sink);
 
 
-// One parse. Its only state is the most recent schema block, which data
-// blocks belong to; `parse` makes a new Parser for every text.
+// One parse. Its only state is what data blocks need of the most recent
+// schema block: its label and its number of fields. `parse` makes a new
+// Parser for every text.
 class Parser {
  public:
   Result<Messages, Error> parse_internal(std::string_view text);
   Result<void, Error> parse_into(std::string_view text, BlockSink& sink);
 
  private:
-  std::optional<ast::SchemaBlock> current_schema_;
+  std::optional<std::string> current_label_;
+  std::size_t current_width_ = 0;
 };
 
 }  // namespace quorvil::parser
