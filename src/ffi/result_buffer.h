@@ -52,11 +52,17 @@ class ResultBuffer {
   }
 
  private:
+  // Doubles while small; a large block grows by a quarter, since realloc
+  // remaps it rather than copying it, and its spare room is memory the call
+  // holds beside its result.
   void grow(std::size_t needed) {
-    std::size_t capacity = capacity_ * 2 > needed ? capacity_ * 2 : needed;
+    const std::size_t step = capacity_ < kLargeBlock ? capacity_ : capacity_ / 4;
+    std::size_t capacity = capacity_ + step > needed ? capacity_ + step : needed;
     if (capacity < 4096) capacity = 4096;
     resize_block(capacity);
   }
+
+  static constexpr std::size_t kLargeBlock = std::size_t{8} << 20;
 
   void resize_block(std::size_t capacity) {
     auto* data = static_cast<char*>(std::realloc(data_, capacity));

@@ -65,6 +65,7 @@ void link_children(const ExportInput& input, ExportIndexes& indexes) {
   each_listing([&](LabelId parent, LabelId) { ++starts[parent + 1]; });
   for (std::size_t i = 0; i < count; ++i) starts[i + 1] += starts[i];
   std::vector<LabelId> listed(starts[count]);
+  indexes.links.reserve(listed.size());  // each listing gives at most one link
   {
     std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
     each_listing([&](LabelId parent, LabelId child) { listed[next[parent]++] = child; });

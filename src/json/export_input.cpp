@@ -9,6 +9,16 @@
 
 namespace quorvil::json::exporting {
 
+namespace {
+
+// Gives back the room of a table beyond an eighth of its size, by a copy.
+template <typename T>
+void fit(std::vector<T>& table) {
+  if (table.capacity() - table.size() > table.size() / 8 + 64) table.shrink_to_fit();
+}
+
+}  // namespace
+
 LabelId ExportInput::intern(std::string_view name) {
   const auto next = static_cast<std::uint32_t>(labels.size());
   const std::uint32_t number = label_ids_.insert(name, next, label_name());
@@ -114,7 +124,7 @@ void ExportInput::settle_runs() {
       info.run_count = 0;
     }
   }
-  collected_runs_ = {};
+  collected_runs_ = std::vector<CollectedRun>();  // "= {}" would keep the room
 }
 
 void ExportInput::finish() {
@@ -128,7 +138,7 @@ void ExportInput::finish() {
     grouped = !seen[label];
     seen[label] = true;
   }
-  seen = {};
+  seen = std::vector<bool>();
   settle_runs();
   std::uint32_t next = 0;
   if (grouped) {
@@ -156,6 +166,14 @@ void ExportInput::finish() {
       for (const auto& cell : row) cells.emplace_back(cell);
     }
   }
+  // The tables stay as they are through the whole writing: room reserved
+  // for lines that were no records, or left by growing, is given back.
+  fit(labels);
+  fit(records);
+  fit(spans);
+  fit(schemas);
+  fit(fields);
+  fit(targets);
 }
 
 ExportInput collect_messages(const std::vector<ast::AgentMessage>& messages) {

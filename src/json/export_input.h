@@ -135,6 +135,8 @@ class ExportInput {
   Cells cells_of(const RecordRef& record, CellScratch& scratch) const {
     if (record.line == nullptr) return {cells.data() + record.at, record.count};
     if ((record.at & RecordRef::kCutAgain) != 0) {
+      // Room for every cell at once: a line this long may have very many.
+      scratch.reserve(record.count);
       parser::cut_record(std::string_view(record.line, record.at & ~RecordRef::kCutAgain), scratch);
       return scratch;
     }

@@ -104,7 +104,7 @@ std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLi
     ++sizes[group];
     group_of[i] = group;
   }
-  firsts = {};
+  firsts = std::vector<std::uint32_t>();
   // Running sums make starts[g] the end of group g; members are then placed
   // from the last record back, which leaves each group in record order and
   // starts[g] at its beginning.

@@ -40,10 +40,9 @@ class JsonTextSink {
 
   Key make_key(std::string_view text) {
     const std::size_t offset = keys_.size();
-    keys_.resize(offset + max_string_size(text.size()) + 1);
-    char* end = write_string(keys_.data() + offset, text);
+    char* end = write_string(keys_.room(max_string_size(text.size()) + 1), text);
     *end++ = ':';
-    keys_.resize(static_cast<std::size_t>(end - keys_.data()));
+    keys_.commit(end);
     return Key{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(keys_.size() - offset)};
   }
 
@@ -167,7 +166,7 @@ class JsonTextSink {
   }
 
   Out& out_;
-  std::string keys_;
+  GrowingText keys_;  // grows by half, not by doubling: the keys of a wide schema are many
   bool comma_ = false;  // a value came before in the open container
 };
 

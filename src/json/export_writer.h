@@ -34,18 +34,18 @@ class DocumentWriter {
  public:
   DocumentWriter(const ExportIndexes& indexes, Sink& sink)
       : indexes_(indexes), input_(indexes.input), sink_(sink), resolution_(indexes) {
-    label_keys_.reserve(indexes.labels.size());
-    for (LabelId label = 0; label < indexes.labels.size(); ++label) {
-      label_keys_.push_back(sink.make_key(input_.labels[label].name));
-    }
-    // A key per plan entry that has one; the others, and the closing
-    // entries, hold an unused default.
-    layout_keys_.resize(indexes.plans.size());
+    // The key of a child array, per child link.
+    link_keys_.reserve(indexes.links.size());
+    for (const ChildLink& link : indexes.links) link_keys_.push_back(sink.make_key(input_.labels[link.child].name));
+    // A key per field key, at its first slot; the other slots of a key hold
+    // an unused default.
+    layout_keys_.resize(indexes.slots.size());
     for (const RecordShape& shape : indexes.shapes) {
       const Layout layout = indexes.layout(static_cast<ShapeId>(&shape - indexes.shapes.data()));
       for (std::size_t e = 0; e < layout.entries(); ++e) {
         if (!layout.has_key(e)) continue;
-        layout_keys_[shape.first_plan + e] = sink.make_key(indexes.key_name(shape, layout.full_slot(e).position));
+        layout_keys_[shape.first_slot + layout.plan[e].first_slot] =
+            sink.make_key(indexes.key_name(shape, layout.full_slot(e).position));
       }
     }
   }
@@ -123,7 +123,7 @@ class DocumentWriter {
     resolution_.set_on_path(label, index, true);
     sink_.begin_object();
     const Layout layout = indexes_.layout(shape_id);
-    const Key* keys = layout_keys_.data() + indexes_.shapes[shape_id].first_plan;
+    const Key* keys = layout_keys_.data() + indexes_.shapes[shape_id].first_slot;
     const bool full = cells.size() >= layout.width;
     const std::size_t entries = layout.entries();
     for (std::size_t e = 0; e < entries; ++e) {
@@ -133,7 +133,7 @@ class DocumentWriter {
       if (!layout.has_key(e)) continue;
       const Slot* slot = full ? &layout.full_slot(e) : layout.slot_for(e, cells.size());
       if (slot == nullptr) continue;
-      sink_.key(keys[e]);
+      sink_.key(keys[entry.first_slot]);
       cell(*slot, cells[slot->position], depth);
     }
     sink_.end_object();
@@ -150,7 +150,7 @@ class DocumentWriter {
     std::size_t i = 0;
     while (i < matches.size() && resolution_.on_path(child, matches[i])) ++i;
     if (i == matches.size()) return false;
-    sink_.key(label_keys_[child]);
+    sink_.key(link_keys_[indexes_.labels[label].first_link + link]);
     sink_.begin_array();
     record(child, matches[i], depth + 1);
     for (++i; i < matches.size(); ++i) {
@@ -246,7 +246,7 @@ class DocumentWriter {
     sink_.key("data");
     sink_.begin_array();
     const Layout layout = indexes_.layout(indexes_.result_shape);
-    const Key* row_keys = layout_keys_.data() + indexes_.shapes[indexes_.result_shape].first_plan;
+    const Key* row_keys = layout_keys_.data() + indexes_.shapes[indexes_.result_shape].first_slot;
     for (const RecordRef& row : input_.result_rows) {
       const Cells cells = input_.cells_of(row, scratch_[0]);
       resolution_.charge(Resolution::cost(indexes_.key_bytes(indexes_.result_shape, cells.size()), 0, cells));
@@ -254,7 +254,7 @@ class DocumentWriter {
       for (std::size_t e = 0; e < layout.entries(); ++e) {
         const Slot* slot = layout.slot_for(e, cells.size());
         if (slot == nullptr) continue;
-        sink_.key(row_keys[e]);
+        sink_.key(row_keys[layout.plan[e].first_slot]);
         cell(*slot, cells[slot->position], 1);
       }
       sink_.end_object();
@@ -343,8 +343,8 @@ class DocumentWriter {
   const ExportInput& input_;
   Sink& sink_;
   Resolution resolution_;
-  std::vector<Key> layout_keys_;  // parallel to indexes_.keys
-  std::vector<Key> label_keys_;   // by label
+  std::vector<Key> layout_keys_;  // parallel to indexes_.slots
+  std::vector<Key> link_keys_;    // parallel to indexes_.links
   std::vector<CellScratch> scratch_ = std::vector<CellScratch>(kMaxRecordDepth + 1);  // by depth
 };
 

@@ -10,6 +10,8 @@ Result<void, Error> read_data_block(LineCursor& lines, const std::string* label,
   const bool schema = label != nullptr;
   if (!schema) width = 0;
   sink.data_begin(label);
+  // Room for a row as wide as the schema at once, rather than by doubling.
+  if (schema) cells.reserve(width);
   std::optional<std::string_view> line;
   while ((line = lines.peek()) && !ends_lines_run(*line)) {
     cut_record(*line, cells);
