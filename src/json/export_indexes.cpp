@@ -149,6 +149,7 @@ RecordShape add_shape(ExportIndexes& indexes, std::uint32_t width, std::span<con
     indexes.plans.push_back(entry);
   }
   shape.plan_count = static_cast<std::uint32_t>(indexes.plans.size() - shape.first_plan);
+  shape.plain = links.empty() && shape.plan_count == width;
   indexes.plans.push_back(PlanEntry{width, kNone});
   return shape;
 }

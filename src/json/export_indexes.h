@@ -59,6 +59,8 @@ struct RecordShape {
   std::uint32_t plan_count = 0;  // without the closing entry
   std::uint64_t key_bytes = 0;   // of the keys of all positions, for the work accounting
   SchemaId schema = kNoSchema;   // whose field names are the keys; kNoSchema: the result's outputs
+  // No child array and a slot per key: the plan is the slots in order.
+  bool plain = false;
 };
 
 // A view of one shape.

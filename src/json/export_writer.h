@@ -122,9 +122,21 @@ class DocumentWriter {
     resolution_.charge(Resolution::cost(key_bytes, indexes_.labels[label].link_count, cells));
     resolution_.set_on_path(label, index, true);
     sink_.begin_object();
+    const RecordShape& shape = indexes_.shapes[shape_id];
+    const Key* keys = layout_keys_.data() + shape.first_slot;
+    const bool full = cells.size() >= shape.width;
+    if (full && shape.plain) {
+      // The common case: every key has one slot, and no child arrays.
+      const Slot* slots = indexes_.slots.data() + shape.first_slot;
+      for (std::uint32_t i = 0; i < shape.width; ++i) {
+        sink_.key(keys[i]);
+        cell(slots[i], cells[slots[i].position], depth);
+      }
+      sink_.end_object();
+      resolution_.set_on_path(label, index, false);
+      return;
+    }
     const Layout layout = indexes_.layout(shape_id);
-    const Key* keys = layout_keys_.data() + indexes_.shapes[shape_id].first_slot;
-    const bool full = cells.size() >= layout.width;
     const std::size_t entries = layout.entries();
     for (std::size_t e = 0; e < entries; ++e) {
       const PlanEntry& entry = layout.plan[e];
