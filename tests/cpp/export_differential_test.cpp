@@ -356,6 +356,23 @@ TEST(ExportDifferential, CellsCollidingUnderAnUnkeyedHash) {
   EXPECT_EQ(tally.within_budget, 2);
 }
 
+TEST(ExportDifferential, LinesTooLongForCellSpansFoundThroughTheTables) {
+  // Records whose lines are cut into cells again whenever they are read:
+  // more of them than are looked up by reading in turn, so that references
+  // and child links go through the tables, which read their texts back from
+  // these records. Keys of several spellings ("07", "7") stay distinct.
+  const std::string blob(70000, 'x');
+  std::string text = "[SCHEMA:Q]\nID:str|blob:str\n[DATA]\n";
+  for (int i = 1; i <= 12; ++i) text += (i == 7 ? "07" : std::to_string(i)) + "|" + blob + "\n";
+  text += "\n[SCHEMA:P]\nID:int|blob:str\n[DATA]\n";
+  for (int i = 1; i <= 10; ++i) text += std::to_string(i) + "|" + blob + "\n";
+  text += "\n[SCHEMA:C]\n@P.ID:int|q:@Q.ID|note:str\n[DATA]\n";
+  for (int i = 0; i < 30; ++i) text += std::to_string(i % 11 + 1) + "|" + std::to_string(i % 13 + 1) + "|" + blob + "\n";
+  Tally tally;
+  compare_text(text, "long lines", tally);
+  EXPECT_EQ(tally.within_budget, 1);
+}
+
 // ---- Numbers copied in their written form.
 
 TEST(ExportDifferential, WrittenFloatsReadBackToTheirOwnText) {
