@@ -10,9 +10,11 @@
 // Nodes are 8 bytes plus a kind byte, in two blocks that grow by realloc:
 // about 1.4 times the size of a typical JSON text in all.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "core/growing.h"
@@ -101,6 +103,36 @@ class Tape {
   void close(std::uint32_t index, std::uint32_t children) {
     nodes_[index] = {children, static_cast<std::uint32_t>(nodes_.size())};
   }
+
+  // ---- Filling at full speed, for a reader that keeps where the blocks
+  // stand in local variables: a kind byte is stored through a char pointer,
+  // which may alias any member, so that members would be reloaded after
+  // every node. Both blocks have one capacity: one check a node.
+  struct Fill {
+    Node* nodes;
+    std::uint8_t* kinds;
+    std::uint32_t size;      // nodes filled
+    std::uint32_t capacity;  // nodes both blocks have room for
+  };
+  // Starts filling an empty tape, with room for `nodes` nodes.
+  Fill fill_start(std::size_t nodes) {
+    reserve(nodes);
+    return filled(0);
+  }
+  // More room, once the first `size` nodes are filled.
+  Fill fill_more(std::uint32_t size) {
+    // Fewer nodes than bytes of text: a tape of 2^32 - 1 nodes is never grown.
+    if (size == 0xFFFFFFFFu) throw std::bad_alloc();
+    nodes_.commit(nodes_.data() + size);
+    kinds_.commit(kinds_.data() + size);
+    reserve(std::max<std::size_t>(std::size_t{size} + size / 2, 64));
+    return filled(size);
+  }
+  // Ends filling with `size` nodes.
+  void fill_end(std::uint32_t size) {
+    nodes_.commit(nodes_.data() + size);
+    kinds_.commit(kinds_.data() + size);
+  }
   GrowingText& side() { return side_; }
   std::string_view document_text() const { return text_; }
   // The bytes its blocks take, spare room included.
@@ -109,6 +141,11 @@ class Tape {
   }
 
  private:
+  Fill filled(std::uint32_t size) {
+    const std::size_t room = std::min<std::size_t>(std::min(nodes_.capacity(), kinds_.capacity()), 0xFFFFFFFFu);
+    return {nodes_.data(), kinds_.data(), size, static_cast<std::uint32_t>(room)};
+  }
+
   std::string_view text_;
   Growing<Node> nodes_;
   Growing<std::uint8_t> kinds_;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 
 #include "json_codec/depth_limit.h"
@@ -37,179 +38,123 @@ bool in_output_form(const unsigned char* p, const unsigned char* end) {
   return zeros <= 4 && frac_digits - zeros <= 15;
 }
 
-class TapeReader {
- public:
-  TapeReader(std::string_view text, Tape& tape)
-      : begin_(reinterpret_cast<const unsigned char*>(text.data())),
-        p_(begin_),
-        end_(begin_ + text.size()),
-        tape_(tape) {}
+using Byte = unsigned char;
 
-  // Where reading stopped, after run() failed.
-  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+// A string's rest from its first backslash, decoded into the side text
+// together with the plain run before it; kept out of line, so that the
+// common string without escapes is read inline. `end` is past the closing
+// quotation mark, or null with `stopped` where reading stopped.
+struct Escaped {
+  const Byte* end;
+  const Byte* stopped;
+  std::uint32_t first;
+  std::uint32_t size;
+};
 
-  bool run() {
-    // About one node per 6 bytes of text is common; the tape grows past it.
-    tape_.reserve(static_cast<std::size_t>(end_ - begin_) / 6 + 16);
-    struct Frame {
-      std::uint32_t index;
-      std::uint32_t children;
-      bool is_object;
-    };
-    Frame frames[kMaxDepth];
-    int depth = 0;
-    for (;;) {
-      skip_space();
-      if (p_ == end_) return false;
-      switch (*p_) {
-        case '[':
-        case '{': {
-          if (depth >= kMaxDepth) return false;
-          const bool is_object = *p_ == '{';
-          ++p_;
-          const std::uint32_t index =
-              tape_.push(is_object ? NodeKind::Object : NodeKind::Array, Node{0, 0});
-          skip_space();
-          if (p_ != end_ && *p_ == (is_object ? '}' : ']')) {
-            ++p_;
-            tape_.close(index, 0);
-            break;
-          }
-          frames[depth++] = {index, 0, is_object};
-          if (is_object && !read_key()) return false;
-          continue;
-        }
-        case '"':
-          if (!read_string()) return false;
-          break;
-        case 't':
-          if (!read_literal("true", 4)) return false;
-          tape_.push(NodeKind::True, Node{0, 0});
-          break;
-        case 'f':
-          if (!read_literal("false", 5)) return false;
-          tape_.push(NodeKind::False, Node{0, 0});
-          break;
-        case 'n':
-          if (!read_literal("null", 4)) return false;
-          tape_.push(NodeKind::Null, Node{0, 0});
-          break;
-        default:
-          if (!read_number()) return false;
-          break;
-      }
-      // A value is complete: count it in the open containers, closing as
-      // many as end here.
-      for (;;) {
-        if (depth == 0) {
-          skip_space();
-          return p_ == end_;
-        }
-        Frame& top = frames[depth - 1];
-        ++top.children;
-        skip_space();
-        if (p_ == end_) return false;
-        const unsigned char c = *p_++;
-        if (c == ',') {
-          if (top.is_object && !read_key()) return false;
-          break;
-        }
-        if (c != (top.is_object ? '}' : ']')) {
-          --p_;  // the error is at the byte that is neither
-          return false;
-        }
-        tape_.close(top.index, top.children);
-        --depth;
-      }
+[[gnu::noinline]] Escaped read_escaped(GrowingText& side, const Byte* run, const Byte* p, const Byte* end) {
+  const std::size_t first = side.size();
+  for (;;) {
+    side.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+    if (*p == '"') {
+      return {p + 1, nullptr, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(side.size() - first)};
     }
+    ++p;
+    unsigned cp;
+    if (lexis::read_escape(p, end, cp) != nullptr) return {nullptr, p, 0, 0};
+    if (cp < 0x80) {
+      side.push_back(static_cast<char>(cp));
+    } else {
+      side.commit(lexis::put_code_point(side.room(4), cp));
+    }
+    run = p;
+    lexis::RunEnd stop;
+    p = lexis::skip_plain(p, end, stop);
+    if (stop != lexis::RunEnd::Quote && stop != lexis::RunEnd::Backslash) return {nullptr, p, 0, 0};
   }
+}
 
- private:
-  void skip_space() { p_ = lexis::skip_space(p_, end_); }
+[[gnu::noinline]] Tape::Fill more_room(Tape& tape, std::uint32_t size) { return tape.fill_more(size); }
+
+// Reads the whole text into the tape. The position and where the tape's
+// blocks stand are local variables, so that they stay in registers; on a
+// failure, `stopped` is where reading stopped.
+bool read_text(const Byte* const begin, const Byte* const end, Tape& tape, std::size_t& stopped) {
+  const Byte* p = begin;
+  // About one node per 6 bytes of text is common; the tape grows past it.
+  Tape::Fill out = tape.fill_start(static_cast<std::size_t>(end - begin) / 6 + 16);
+  auto fail = [&]() __attribute__((always_inline)) {
+    tape.fill_end(out.size);
+    stopped = static_cast<std::size_t>(p - begin);
+    return false;
+  };
+  auto push = [&](NodeKind kind, Node node, std::uint8_t flags = 0) __attribute__((always_inline)) {
+    if (out.size == out.capacity) out = more_room(tape, out.size);
+    out.nodes[out.size] = node;
+    out.kinds[out.size] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(kind) | flags);
+    return out.size++;
+  };
+  auto push_float = [&](double value) __attribute__((always_inline)) {
+    Node node;
+    std::memcpy(&node, &value, sizeof node);
+    push(NodeKind::Float, node);
+  };
+  auto offset = [&](const Byte* at) __attribute__((always_inline)) { return static_cast<std::uint32_t>(at - begin); };
+  auto skip_space = [&]() __attribute__((always_inline)) { p = lexis::skip_space(p, end); };
+
+  // `p` is at the opening quotation mark. A string without escapes is
+  // pointed at; one with escapes is decoded into the side text.
+  auto read_string = [&]() __attribute__((always_inline)) {
+    const Byte* start = ++p;
+    lexis::RunEnd stop;
+    p = lexis::skip_plain(p, end, stop);
+    if (stop == lexis::RunEnd::Quote) {
+      push(NodeKind::String, Node{offset(start), offset(p) - offset(start)});
+      ++p;
+      return true;
+    }
+    if (stop != lexis::RunEnd::Backslash) return false;
+    const Escaped escaped = read_escaped(tape.side(), start, p, end);
+    if (escaped.end == nullptr) {
+      p = escaped.stopped;
+      return false;
+    }
+    p = escaped.end;
+    push(NodeKind::String, Node{escaped.first, escaped.size}, kInSide);
+    return true;
+  };
 
   // `"key" :` of an object member.
-  [[gnu::always_inline]] bool read_key() {
+  auto read_key = [&]() __attribute__((always_inline)) {
     skip_space();
-    if (p_ == end_ || *p_ != '"') return false;
+    if (p == end || *p != '"') return false;
     if (!read_string()) return false;
     skip_space();
-    if (p_ == end_ || *p_ != ':') return false;
-    ++p_;
+    if (p == end || *p != ':') return false;
+    ++p;
     return true;
-  }
+  };
 
-  bool read_literal(const char* word, std::size_t n) {
-    if (static_cast<std::size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
-    p_ += n;
+  auto read_literal = [&](const char* word, std::size_t n) __attribute__((always_inline)) {
+    if (static_cast<std::size_t>(end - p) < n || std::memcmp(p, word, n) != 0) return false;
+    p += n;
     return true;
-  }
+  };
 
-  std::uint32_t offset(const unsigned char* p) const { return static_cast<std::uint32_t>(p - begin_); }
-
-  // `p_` is at the opening quotation mark. A string without escapes is
-  // pointed at; one with escapes is decoded into the side text.
-  [[gnu::always_inline]] bool read_string() {
-    const unsigned char* start = ++p_;
-    lexis::RunEnd stop;
-    p_ = lexis::skip_plain(p_, end_, stop);
-    switch (stop) {
-      case lexis::RunEnd::Quote:
-        tape_.push(NodeKind::String, Node{offset(start), offset(p_) - offset(start)});
-        ++p_;
-        return true;
-      case lexis::RunEnd::Backslash:
-        return read_escaped_string(start);
-      default:
-        return false;
-    }
-  }
-
-  // The rest of a string from its first backslash at `p_`, decoded into the
-  // side text together with the plain run before it. Kept out of line, so
-  // that the common string without escapes is read inline.
-  [[gnu::noinline]] bool read_escaped_string(const unsigned char* start) {
-    GrowingText& side = tape_.side();
-    const std::size_t first = side.size();
-    const unsigned char* run = start;
-    for (;;) {
-      side.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p_ - run));
-      if (*p_ == '"') {
-        ++p_;
-        tape_.push(NodeKind::String,
-                   Node{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(side.size() - first)},
-                   kInSide);
-        return true;
-      }
-      ++p_;
-      unsigned cp;
-      if (lexis::read_escape(p_, end_, cp) != nullptr) return false;
-      if (cp < 0x80) {
-        side.push_back(static_cast<char>(cp));
-      } else {
-        side.commit(lexis::put_code_point(side.room(4), cp));
-      }
-      run = p_;
-      lexis::RunEnd stop;
-      p_ = lexis::skip_plain(p_, end_, stop);
-      if (stop != lexis::RunEnd::Quote && stop != lexis::RunEnd::Backslash) return false;
-    }
-  }
-
-  bool read_number() {
-    const unsigned char* start = p_;
-    const bool negative = *p_ == '-';
+  auto read_number = [&]() __attribute__((always_inline)) {
+    const Byte* start = p;
+    const bool negative = *p == '-';
     bool integral;
     const char* error = nullptr;
-    p_ = lexis::scan_number(p_, end_, integral, error);
+    p = lexis::scan_number(p, end, integral, error);
     if (error != nullptr) return false;
-    const auto length = static_cast<std::uint32_t>(p_ - start);
+    const auto length = static_cast<std::uint32_t>(p - start);
     const char* first = reinterpret_cast<const char*>(start);
-    const char* last = reinterpret_cast<const char*>(p_);
+    const char* last = reinterpret_cast<const char*>(p);
     if (integral) {
       // Up to 18 digits always fit; longer ones are checked.
       const std::size_t digits = length - (negative ? 1 : 0);
       if (negative && digits == 1 && start[1] == '0') {
-        tape_.push_float(-0.0);
+        push_float(-0.0);
         return true;
       }
       bool fits = digits <= 18;
@@ -225,38 +170,109 @@ class TapeReader {
         }
       }
       if (fits) {
-        tape_.push(NodeKind::Int, Node{offset(start), length});
+        push(NodeKind::Int, Node{offset(start), length});
         return true;
       }
-    } else if (in_output_form(start, p_)) {
-      tape_.push(NodeKind::FloatText, Node{offset(start), length});
+    } else if (in_output_form(start, p)) {
+      push(NodeKind::FloatText, Node{offset(start), length});
       return true;
     }
     double d;
     auto r = std::from_chars(first, last, d);
     if (r.ec == std::errc() && r.ptr == last) {
-      tape_.push_float(d);
+      push_float(d);
       return true;
     }
     if (r.ec == std::errc::result_out_of_range && lexis::magnitude_below_one(first, last)) {
-      tape_.push_float(negative ? -0.0 : 0.0);
+      push_float(negative ? -0.0 : 0.0);
       return true;
     }
     return false;
-  }
+  };
 
-  const unsigned char* begin_;
-  const unsigned char* p_;
-  const unsigned char* end_;
-  Tape& tape_;
-};
+  struct Frame {
+    std::uint32_t index;
+    std::uint32_t children;
+    bool is_object;
+  };
+  Frame frames[kMaxDepth];
+  int depth = 0;
+  for (;;) {
+    skip_space();
+    if (p == end) return fail();
+    switch (*p) {
+      case '[':
+      case '{': {
+        if (depth >= kMaxDepth) return fail();
+        const bool is_object = *p == '{';
+        ++p;
+        const std::uint32_t index = push(is_object ? NodeKind::Object : NodeKind::Array, Node{0, 0});
+        skip_space();
+        if (p != end && *p == (is_object ? '}' : ']')) {
+          ++p;
+          out.nodes[index] = {0, out.size};
+          break;
+        }
+        frames[depth++] = {index, 0, is_object};
+        if (is_object && !read_key()) return fail();
+        continue;
+      }
+      case '"':
+        if (!read_string()) return fail();
+        break;
+      case 't':
+        if (!read_literal("true", 4)) return fail();
+        push(NodeKind::True, Node{0, 0});
+        break;
+      case 'f':
+        if (!read_literal("false", 5)) return fail();
+        push(NodeKind::False, Node{0, 0});
+        break;
+      case 'n':
+        if (!read_literal("null", 4)) return fail();
+        push(NodeKind::Null, Node{0, 0});
+        break;
+      default:
+        if (!read_number()) return fail();
+        break;
+    }
+    // A value is complete: count it in the open containers, closing as
+    // many as end here.
+    for (;;) {
+      if (depth == 0) {
+        skip_space();
+        if (p != end) return fail();
+        tape.fill_end(out.size);
+        return true;
+      }
+      Frame& top = frames[depth - 1];
+      ++top.children;
+      skip_space();
+      if (p == end) return fail();
+      const Byte c = *p++;
+      if (c == ',') {
+        if (top.is_object && !read_key()) return fail();
+        break;
+      }
+      if (c != (top.is_object ? '}' : ']')) {
+        --p;  // the error is at the byte that is neither
+        return fail();
+      }
+      out.nodes[top.index] = {top.children, out.size};
+      --depth;
+    }
+  }
+}
 
 }  // namespace
 
 Result<void, Error> read_tape(std::string_view text, Tape& tape) {
   if (text.size() > kMaxTapeSize) return fail(Error{ErrorCode::InvalidJson, "JSON text of 4 GiB or more", 0});
-  TapeReader reader(text, tape);
-  if (!reader.run()) return fail(Error{ErrorCode::InvalidJson, "invalid JSON", reader.offset()});
+  const auto* begin = reinterpret_cast<const Byte*>(text.data());
+  std::size_t stopped = 0;
+  if (!read_text(begin, begin + text.size(), tape, stopped)) {
+    return fail(Error{ErrorCode::InvalidJson, "invalid JSON", stopped});
+  }
   return {};
 }
 
