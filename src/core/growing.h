@@ -115,6 +115,18 @@ class Growing {
   void truncate(std::size_t size) { size_ = size; }
   void clear() { size_ = 0; }
 
+  // Gives back most of a large block that holds far less than its room
+  // (a quarter or less), keeping twice what it holds; small blocks stay.
+  void trim() {
+    constexpr std::size_t kLarge = std::size_t{1} << 18;
+    if (capacity_ * sizeof(T) < kLarge || size_ > capacity_ / 4) return;
+    if (size_ == 0) {
+      release();
+      return;
+    }
+    resize_block(2 * size_);
+  }
+
   // Frees the block.
   void release() {
     std::free(data_);

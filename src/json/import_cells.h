@@ -63,6 +63,7 @@ inline bool add_record_row(ImportRegistry& registry, ImportRegistry::Label& labe
   registry.add_row(label, cells, mark.cells(), row_cells, where, offsets);
   if (registry.exhausted()) return false;
   for (std::size_t p = mark.pending(); p < pending.size(); ++p) pending[p].cell = offsets[pending[p].cell];
+  registry.offsets().clear();
   return true;
 }
 

@@ -180,9 +180,8 @@ void push_element_cells(ImportRegistry& registry, const Tape& tape, const Elemen
       push_id(cells, extract_nested_record(registry, label, tape, value, nullptr, 1));
     } else if (tape.is_object_array(value)) {
       ImportRegistry::Label& label = label_of(i);
-      const std::int64_t next = ImportRegistry::peek_id(label);
-      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i), &label, next});
-      push_id(cells, next);
+      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i), &label});
+      push_id(cells, ImportRegistry::peek_id(label));
     } else {
       push_cell_text(cells, tape, value, registry.keys());
     }
@@ -217,9 +216,8 @@ void extract_element_arrays(ImportRegistry& registry, ImportRegistry::Label& own
       const std::int64_t child_id = extract_nested_record(registry, child, tape, item, &link, 1);
       if (first) {
         for (std::size_t p = next_pending; p < end_pending && pending[p].order == j; ++p) {
-          if (pending[p].expected != child_id) {
-            registry.correct(own, pending[p].cell, id_length(pending[p].expected), child_id);
-          }
+          const std::int64_t expected = registry.pending_id(pending[p]);
+          if (expected != child_id) registry.correct(own, pending[p].cell, id_length(expected), child_id);
         }
       }
       first = false;
@@ -244,6 +242,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   auto& own = registry.at(label);
   const ArrayFields members(tape, array, true, registry.keys());
   GroupLayout layout = place_group_fields(registry, own, members, parent);
+  registry.trim_scratch();
   // The group's fields are held while its rows are built: collected (with
   // their index by name) and placed.
   constexpr std::size_t kHeldPerField =
@@ -275,6 +274,10 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     push_element_cells(registry, tape, element_keys, shape, layout, members, own_id.view(),
                        shape.id_ordinal() == ElementShape::kNone, parent_id, mark);
     if (!add_record_row(registry, own, mark, layout.in_order ? nullptr : layout.where.data())) return;
+    // The row is written: its cells are done with before the arrays' records
+    // are made.
+    registry.cells().truncate(mark.cells());
+    registry.trim_scratch();
     // The cells to correct are visited in member order, beside the walk over
     // the members.
     Growing<ImportRegistry::PendingCell>& pending = registry.pending();

@@ -99,9 +99,8 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, c
         // even when records of the same label were made inside it.
         push_id(cells, extract_nested_record(registry, child, tape, value, nullptr, depth + 1));
       } else {
-        const std::int64_t next = ImportRegistry::peek_id(child);
-        registry.pending().push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i), &child, next});
-        push_id(cells, next);
+        registry.pending().push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i), &child});
+        push_id(cells, ImportRegistry::peek_id(child));
       }
       kind = TypeKind::Reference;
     } else {
@@ -120,7 +119,7 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, c
 const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Label& label,
                                   ImportRegistry::Shape& shape, std::uint64_t version,
                                   std::string_view parent_field, const ScratchMark& mark) {
-  if (shape.version == version && shape.placed && shape.width == label.field_count &&
+  if (shape.version == version && shape.placed && shape.width == registry.width(label) &&
       shape.parent_field.data() == parent_field.data() && shape.parent_field.size() == parent_field.size()) {
     const std::uint32_t* layout = shape.in_order ? nullptr : shape.where.data();
     registry.settle_kinds(label, registry.fields_from(mark.fields()), layout);
@@ -131,7 +130,7 @@ const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Labe
   const std::uint32_t* layout = where.data() + mark.where();
   if (shape.version == version) {
     shape.placed = true;
-    shape.width = label.field_count;
+    shape.width = registry.width(label);
     shape.parent_field = parent_field;
     shape.in_order = in_order;
     if (!in_order) shape.where.assign(layout, static_cast<const std::uint32_t*>(where.data() + where.size()));
@@ -158,9 +157,12 @@ void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& lab
       if (registry.exhausted()) return;
       if (!tape.is_object(element)) continue;
       const std::int64_t child_id = extract_nested_record(registry, *cell.label, tape, element, &link, depth + 1);
-      if (first && child_id != cell.expected) {
-        char buf[24];
-        registry.correct(label, cell.cell, static_cast<std::size_t>(write_id(buf, cell.expected) - buf), child_id);
+      if (first) {
+        const std::int64_t expected = registry.pending_id(cell);
+        if (child_id != expected) {
+          char buf[24];
+          registry.correct(label, cell.cell, static_cast<std::size_t>(write_id(buf, expected) - buf), child_id);
+        }
       }
       first = false;
     }
@@ -171,6 +173,8 @@ void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& lab
 
 std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Label& label, const Tape& tape,
                                    std::uint32_t object, const ParentLink* parent, int depth) {
+  // A label keeps a shape of its records from its second record on.
+  const bool had_record = ImportRegistry::had_id(label);
   const std::int64_t id = ImportRegistry::allocate_id(label);
   if (registry.exhausted()) return id;
   char own_id[24];
@@ -197,13 +201,12 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   ImportRegistry::Shape first_shape;
   ImportRegistry::LabelExtra* extra = registry.extra(label);
   ImportRegistry::Shape* kept = extra != nullptr ? extra->shape.get() : nullptr;
-  if (label.had_record && kept == nullptr) {
+  if (had_record && kept == nullptr) {
     registry.hold(sizeof(ImportRegistry::Shape));
     auto& made = registry.more(label).shape;
     made = std::make_unique<ImportRegistry::Shape>();
     kept = made.get();
   }
-  label.had_record = true;
   ImportRegistry::Shape& shape = kept != nullptr ? *kept : first_shape;
   const std::size_t text_count = members_in_text_order(tape, object, keys);
   const bool known = shape.version != 0 && same_keys(shape, tape, keys.data() + mark.keys(), text_count);
@@ -226,6 +229,12 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   }
   const std::uint32_t* layout = place_record(registry, label, shape, version, parent_field, mark);
   if (!add_record_row(registry, label, mark, layout)) return id;
+  // The row is written: its fields and cells are done with before the
+  // arrays' records are made.
+  fields.truncate(mark.fields());
+  cells.truncate(mark.cells());
+  registry.where().truncate(mark.where());
+  registry.trim_scratch();
   extract_pending_arrays(registry, label, tape, own, mark, depth);
   return id;
 }

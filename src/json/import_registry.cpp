@@ -52,6 +52,18 @@ void put_patched(Out& out, const GrowingText& text, std::size_t from, std::size_
 
 char* write_id(char* out, std::int64_t id) { return std::to_chars(out, out + 24, id).ptr; }
 
+std::int64_t ImportRegistry::pending_id(const PendingCell& cell) const {
+  // The cell is an ID as written: decimal digits up to a separator or the
+  // line end.
+  std::int64_t id = 0;
+  for (std::size_t at = cell.cell; at < rows_text_.size(); ++at) {
+    const char c = rows_text_[at];
+    if (c < '0' || c > '9') break;
+    id = id * 10 + (c - '0');
+  }
+  return id;
+}
+
 ImportRegistry::Label& ImportRegistry::at(std::string_view label) {
   if (name_as_is(label, NamePlace::Label)) return entry(label);
   std::string written(written_name_size(label, NamePlace::Label), '\0');
@@ -129,10 +141,10 @@ ImportRegistry::Label& ImportRegistry::entry(std::string_view label) {
 }
 
 void ImportRegistry::index_fields(Label& label) {
-  if (label.field_count == 0) return;
+  if (width(label) == 0) return;
   auto& slots = more(label).slots;
   if (!slots.empty()) return;
-  hold(label.field_count * kIndexEntryBytes);
+  hold(width(label) * kIndexEntryBytes);
   const std::span<const Field> schema = fields(label);
   for (std::uint32_t i = 0; i < schema.size(); ++i) {
     const auto [it, made] = slots.try_emplace(name_of(schema[i]));
@@ -182,24 +194,45 @@ std::uint32_t ImportRegistry::keep_field_name(std::string_view name) {
   return number - 1;
 }
 
+ImportRegistry::Run& ImportRegistry::own_run(Label& label) {
+  Run& shared = runs_[label.run - 1];
+  if (shared.users == 1) return shared;
+  // Another label keeps the run as it is: this one moves to a copy at the
+  // table's end, with room for one more field.
+  const Run copy{static_cast<std::uint32_t>(fields_.size()), shared.count, shared.count + 1, shared.from_null, 1};
+  if (std::size_t{copy.at} + copy.room > std::numeric_limits<std::uint32_t>::max() ||
+      runs_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+    throw std::bad_alloc();
+  }
+  hold(copy.room * kFieldBytes + kRunBytes);
+  --shared.users;
+  const std::uint32_t from = shared.at;
+  Field* moved = fields_.extend(copy.room);
+  if (copy.count != 0) std::memcpy(moved, fields_.data() + from, copy.count * sizeof(Field));
+  runs_.push_back(copy);
+  label.run = static_cast<std::uint32_t>(runs_.size());
+  return runs_.back();
+}
+
 void ImportRegistry::make_field_room(Label& label) {
-  if (label.field_count < label.field_room) return;
-  const std::size_t end = static_cast<std::size_t>(label.fields_at) + label.field_room;
+  Run& run = own_run(label);
+  if (run.count < run.room) return;
+  const std::size_t end = static_cast<std::size_t>(run.at) + run.room;
   // The run at the table's end grows in place; another moves there with
   // twice the room, leaving its old room unused.
-  const bool at_end = label.field_room != 0 && end == fields_.size();
-  const std::size_t room = label.field_room == 0 ? 1 : (at_end ? label.field_room + 1 : 2 * label.field_room);
-  const std::size_t from = at_end ? label.fields_at : fields_.size();
+  const bool at_end = run.room != 0 && end == fields_.size();
+  const std::size_t room = run.room == 0 ? 1 : (at_end ? run.room + 1 : 2 * run.room);
+  const std::size_t from = at_end ? run.at : fields_.size();
   if (from + room > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  hold((at_end ? room - label.field_room : room) * kFieldBytes);
+  hold((at_end ? room - run.room : room) * kFieldBytes);
   if (at_end) {
-    fields_.extend(room - label.field_room);
+    fields_.extend(room - run.room);
   } else {
     Field* moved = fields_.extend(room);
-    if (label.field_count != 0) std::memcpy(moved, fields_.data() + label.fields_at, label.field_count * sizeof(Field));
+    if (run.count != 0) std::memcpy(moved, fields_.data() + run.at, run.count * sizeof(Field));
   }
-  label.fields_at = static_cast<std::uint32_t>(from);
-  label.field_room = static_cast<std::uint32_t>(room);
+  run.at = static_cast<std::uint32_t>(from);
+  run.room = static_cast<std::uint32_t>(room);
 }
 
 std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field) {
@@ -208,11 +241,11 @@ std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field)
   charge(field_cost(field) + label.row_count * kEmptyCellCost);
   const std::uint32_t name = keep_field_name(field.name());
   make_field_room(label);
-  const std::uint32_t position = label.field_count;
-  fields_[label.fields_at + position] = {name, field.kind, field.from_null};
-  ++label.field_count;
-  if (label.row_count != 0) label.short_rows = true;
-  if (field.from_null) ++label.from_null_fields;
+  Run& run = runs_[label.run - 1];
+  const std::uint32_t position = run.count;
+  fields_[run.at + position] = {name, field.kind, field.from_null};
+  ++run.count;
+  if (field.from_null) ++run.from_null;
   return position;
 }
 
@@ -220,31 +253,72 @@ void ImportRegistry::settle_kinds_of(Label& label, std::span<const FieldSpec> fi
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldSpec& field = fields[i];
     if (field.from_null) continue;
-    Field& schema = fields_[label.fields_at + (where != nullptr ? where[i] : i)];
-    if (!schema.from_null) continue;
+    const std::size_t position = where != nullptr ? where[i] : i;
+    if (!fields_[runs_[label.run - 1].at + position].from_null) continue;
+    Run& run = own_run(label);
+    Field& schema = fields_[run.at + position];
     const std::size_t before = field_cost({name_of(schema), schema.kind});
     const std::size_t after = field_cost(field);
     if (after > before) charge(after - before);
     schema.kind = field.kind;
     schema.from_null = false;
-    if (--label.from_null_fields == 0) return;
+    if (--run.from_null == 0) return;
   }
 }
 
+void ImportRegistry::first_run(Label& label, std::span<const FieldSpec> fields) {
+  // The fields' texts and their names as held, as each is appended.
+  first_names_.clear();
+  std::uint32_t* names = first_names_.extend(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    charge(field_cost(fields[i]));
+    names[i] = keep_field_name(fields[i].name());
+  }
+  if (last_first_run_ != 0) {
+    Run& last = runs_[last_first_run_ - 1];
+    const Field* kept = fields_.data() + last.at;
+    bool same = last.count == fields.size();
+    for (std::size_t i = 0; same && i < fields.size(); ++i) {
+      same = kept[i].name == names[i] && kept[i].kind == fields[i].kind && kept[i].from_null == fields[i].from_null;
+    }
+    if (same) {
+      ++last.users;
+      label.run = last_first_run_;
+      return;
+    }
+  }
+  // A label's first fields are given at once: their room is made for all.
+  if (fields_.size() + fields.size() > std::numeric_limits<std::uint32_t>::max() ||
+      runs_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
+    throw std::bad_alloc();
+  }
+  hold(fields.size() * kFieldBytes + kRunBytes);
+  Run run{static_cast<std::uint32_t>(fields_.size()), static_cast<std::uint32_t>(fields.size()),
+          static_cast<std::uint32_t>(fields.size()), 0, 1};
+  Field* made = fields_.extend(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    made[i] = {names[i], fields[i].kind, fields[i].from_null};
+    if (fields[i].from_null) ++run.from_null;
+  }
+  runs_.push_back(run);
+  label.run = static_cast<std::uint32_t>(runs_.size());
+  last_first_run_ = label.run;
+}
+
+bool ImportRegistry::short_rows(const Label& label) const {
+  const std::size_t w = width(label);
+  std::uint32_t r = label.last_row;
+  for (std::uint32_t i = 0; i < label.row_count; ++i, r = rows_[r].next) {
+    if (rows_[r].cells < w) return true;
+  }
+  return false;
+}
+
 bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where) {
-  if (!label.has_schema) {
-    label.has_schema = true;
+  if (!label.has_schema()) {
     order_.push_back(&label);
     charge(label.name_size + 16);
-    // A label's first fields are given at once: their room is made for all.
-    if (fields.size() > label.field_room && !fields.empty()) {
-      if (fields_.size() + fields.size() > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-      hold(fields.size() * kFieldBytes);
-      label.fields_at = static_cast<std::uint32_t>(fields_.size());
-      label.field_room = static_cast<std::uint32_t>(fields.size());
-      fields_.extend(fields.size());
-    }
-    for (const FieldSpec& field : fields) append_field(label, field);
+    first_run(label, fields);
     return true;
   }
   const std::span<const Field> schema = this->fields(label);
@@ -264,7 +338,7 @@ bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Grow
       // The new field's name as kept by the registry keys its entry.
       const std::uint32_t position = append_field(label, field);
       hold(kIndexEntryBytes);
-      it = by_name.emplace(name_of(fields_[label.fields_at + position]), Slots{}).first;
+      it = by_name.emplace(name_of(fields_[runs_[label.run - 1].at + position]), Slots{}).first;
       it->second.first = position;
       it->second.record = record;
     }
@@ -295,7 +369,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
       size.cell(cell, i == opening);
     }
   }
-  const std::size_t width = label.field_count;
+  const std::size_t width = this->width(label);
   // The row's text is written, and held until the end.
   const std::size_t cost = row_cost(count, size.size(), width);
   charge(cost);
@@ -352,9 +426,9 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   }
   label.last_row = row;
   ++label.row_count;
-  if (cells_written < width) label.short_rows = true;
   serializer::line_end(out);
   text.commit(out.end());
+  layout_.clear();
 }
 
 template <class Out>
@@ -374,7 +448,7 @@ void ImportRegistry::label_text(Out& out, const Label& label) {
   if (label.row_count == 0) return;
 
   serializer::data_header(out);
-  const std::size_t width = label.field_count;
+  const std::size_t width = this->width(label);
   std::span<Patch> patches;
   if (label.extra != 0) patches = extras_[label.extra - 1].patches;
   const std::uint32_t first_row = rows_[label.last_row].next;
@@ -383,7 +457,7 @@ void ImportRegistry::label_text(Out& out, const Label& label) {
     std::uint32_t r = first_row;
     for (std::uint32_t i = 0; i < label.row_count; ++i, r = rows_[r].next) visit(r);
   };
-  if (!label.short_rows && patches.empty()) {
+  if (patches.empty() && !short_rows(label)) {
     // Rows that follow each other in the text are copied in one piece (all
     // of them, when the label's rows were added without others between).
     std::size_t from = rows_[first_row].start;

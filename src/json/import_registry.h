@@ -120,30 +120,33 @@ class ImportRegistry : public ImportBudget {
   // them costs this much beside its text, its fields and its rows.
   struct Label {
     const char* name_data = nullptr;
-    // Next ID to hand out; 0 while the label has no counter (counts as 1).
-    // 64 bits so that counting past 2^31 - 1 records of one label stays
-    // defined: IDs simply keep growing as decimal text.
-    std::int64_t next_id = 0;
     std::uint32_t name_size = 0;
-    // Its fields: `field_count` of them from `fields_at` in the registry's
-    // field table, with room for `field_room` there.
-    std::uint32_t fields_at = 0;
-    std::uint32_t field_count = 0;
-    std::uint32_t field_room = 0;
+    // Next ID to hand out; 0 while the label has no counter (counts as 1).
+    // A label hands out fewer IDs than the tape has object nodes, so the
+    // counter stays below 2^32.
+    std::uint32_t next_id = 0;
+    // Its fields: index + 1 of its run in the registry's field table; 0
+    // while it has no schema.
+    std::uint32_t run = 0;
     // The label's rows, a ring through the rows of all labels: the last
     // row's `next` is the first.
     std::uint32_t last_row = kNoRow;
     std::uint32_t row_count = 0;
-    std::uint32_t from_null_fields = 0;  // how many fields are still from_null
     std::uint32_t extra = 0;  // index + 1 of its LabelExtra; 0 for none
-    bool has_schema = false;
-    bool had_record = false;  // a nested record of this label was begun
-    // A row has fewer cells than the schema has fields (it was written
-    // narrower, or fields came after it).
-    bool short_rows = false;
 
     std::string_view name() const { return {name_data, name_size}; }
-    std::size_t width() const { return field_count; }
+    bool has_schema() const { return run != 0; }
+  };
+  // A run of fields in the field table: `count` of them from `at`, with
+  // room for `room` there. Labels made with the same fields (the groups of
+  // a map keyed by IDs, the arrays of one record) share one run; a label
+  // that changes a shared run takes a copy of its own first.
+  struct Run {
+    std::uint32_t at = 0;
+    std::uint32_t count = 0;
+    std::uint32_t room = 0;
+    std::uint32_t from_null = 0;  // how many fields are still from_null
+    std::uint32_t users = 0;      // how many labels have it
   };
 
   std::string_view name_of(const Field& field) const {
@@ -152,10 +155,13 @@ class ImportRegistry : public ImportBudget {
   }
 
   // The label's fields; valid until a field is appended to any label.
-  std::span<Field> fields(const Label& label) { return {fields_.data() + label.fields_at, label.field_count}; }
   std::span<const Field> fields(const Label& label) const {
-    return {fields_.data() + label.fields_at, label.field_count};
+    if (label.run == 0) return {};
+    const Run& run = runs_[label.run - 1];
+    return {fields_.data() + run.at, run.count};
   }
+  // How many fields the label's schema has.
+  std::size_t width(const Label& label) const { return label.run != 0 ? runs_[label.run - 1].count : 0; }
   LabelExtra* extra(const Label& label) { return label.extra != 0 ? &extras_[label.extra - 1] : nullptr; }
   const LabelExtra* extra(const Label& label) const { return label.extra != 0 ? &extras_[label.extra - 1] : nullptr; }
 
@@ -197,7 +203,7 @@ class ImportRegistry : public ImportBudget {
   // The kinds part of place(), for a record laid out as an earlier one was
   // (`where` as place() gave it; null: in order).
   void settle_kinds(Label& label, std::span<const FieldSpec> fields, const std::uint32_t* where) {
-    if (label.from_null_fields != 0) settle_kinds_of(label, fields, where);
+    if (label.run != 0 && runs_[label.run - 1].from_null != 0) settle_kinds_of(label, fields, where);
   }
 
   // Writes a row of `count` cells from `cells`, starting at `first`, laid
@@ -214,7 +220,8 @@ class ImportRegistry : public ImportBudget {
   }
 
   static std::int64_t allocate_id(Label& label) {
-    std::int64_t id = label.next_id == 0 ? 1 : label.next_id;
+    const std::uint32_t id = label.next_id == 0 ? 1 : label.next_id;
+    if (id == std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     label.next_id = id + 1;
     return id;
   }
@@ -224,6 +231,8 @@ class ImportRegistry : public ImportBudget {
     if (label.next_id == 0) label.next_id = 1;
     return label.next_id;
   }
+  // Whether the label handed out an ID before (a record of it was begun).
+  static bool had_id(const Label& label) { return label.next_id > 1; }
 
   // What the registry holds for a label, a field, a row, a patch, an entry
   // of a field index or of the name cache, and a remembered key, beside
@@ -236,6 +245,7 @@ class ImportRegistry : public ImportBudget {
   static constexpr std::size_t kLabelBytes =
       sizeof(Label) + kTableSlotsPerEntry * sizeof(std::uint64_t) + sizeof(Label*);
   static constexpr std::size_t kFieldBytes = sizeof(Field);
+  static constexpr std::size_t kRunBytes = sizeof(Run);
   // A field name kept, with its slots in the name table.
   static constexpr std::size_t kFieldNameBytes = 16 + kTableSlotsPerEntry * 8;
   static constexpr std::size_t kRowBytes = sizeof(Row);
@@ -249,13 +259,17 @@ class ImportRegistry : public ImportBudget {
   // written before the array is extracted: it holds the ID the array's
   // label would hand out next, and is corrected when records of that label
   // were made in between (a label nested inside itself).
+  // 24 bytes: a record as wide as the document stacks one per member. The
+  // ID written is read back from the row's text when the array's first
+  // record is made.
   struct PendingCell {
-    std::size_t cell;       // the cell's index in its row, then its offset in the text
-    std::uint32_t member;   // the key node of the array's member
-    std::uint32_t order;    // the member's place in its object's key order
-    Label* label;           // the array's label
-    std::int64_t expected;  // the ID written
+    std::size_t cell;      // the cell's index in its row, then its offset in the text
+    std::uint32_t member;  // the key node of the array's member
+    std::uint32_t order;   // the member's place in its object's key order
+    Label* label;          // the array's label
   };
+  // The ID a pending cell holds, once its row is written.
+  std::int64_t pending_id(const PendingCell& cell) const;
 
   // Scratch space shared by the steps of one import, used as stacks.
   // The scratch stacks grow with the widest record and the deepest nesting:
@@ -269,6 +283,17 @@ class ImportRegistry : public ImportBudget {
     if (held <= scratch_held_) return;
     hold(held - scratch_held_);
     scratch_held_ = held;
+  }
+
+  // Gives back the room of scratch stacks that a wide record grew and that
+  // now hold far less: a record as wide as the document would otherwise
+  // keep its stacks' room while the records made after it grow the tables.
+  void trim_scratch() {
+    field_stack_.trim();
+    cells_.trim();
+    where_.trim();
+    layout_.trim();
+    offsets_.trim();
   }
 
   Growing<FieldSpec>& field_stack() { return field_stack_; }
@@ -295,6 +320,15 @@ class ImportRegistry : public ImportBudget {
   std::uint32_t keep_field_name(std::string_view name);
   // Room for one more field in the label's run of the field table.
   void make_field_room(Label& label);
+  // The label's run, copied first when other labels share it, so that it
+  // can be changed.
+  Run& own_run(Label& label);
+  // A new run for the label holding `fields`, or the run last made for a
+  // label when that holds the same fields.
+  void first_run(Label& label, std::span<const FieldSpec> fields);
+  // Whether some row of the label has fewer cells than its schema has
+  // fields (written narrower, or fields came after it).
+  bool short_rows(const Label& label) const;
   // Where row `r`'s text ends, before its line feed.
   std::size_t row_end(std::uint32_t r) const {
     return static_cast<std::size_t>(r + 1 < rows_.size() ? rows_[r + 1].start : rows_text_.size()) - 1;
@@ -328,6 +362,11 @@ class ImportRegistry : public ImportBudget {
   // The fields of all labels, each label's a run; a run that outgrows its
   // room moves to the end with twice the room.
   Growing<Field> fields_;
+  Growing<Run> runs_;
+  // The run made last by a label's first fields, and the field names it
+  // was asked for, to share with the next label made alike.
+  std::uint32_t last_first_run_ = 0;
+  Growing<std::uint32_t> first_names_;
   Growing<KeptName> field_names_;
   std::vector<Slot> field_name_table_;
   std::vector<Slot> table_;

@@ -71,6 +71,10 @@ class CellStack {
   void close(bool plain = false) {
     cells_.push_back({start_, length(text_.size() - start_), plain ? kPlain : 0u});
   }
+  void trim() {
+    cells_.trim();
+    text_.trim();
+  }
   // Takes the cells from `count` on off, with the text of those written
   // into the stack (from the first of them on: texts are written in order).
   void truncate(std::size_t count) {
