@@ -242,7 +242,7 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
   auto& own = registry.at(label);
   const ArrayFields members(tape, array, true, registry.keys());
   GroupLayout layout = place_group_fields(registry, own, members, parent);
-  registry.trim_scratch();
+  if (layout.width() >= ImportRegistry::kWideRecord) registry.trim_scratch();
   // The group's fields are held while its rows are built: collected (with
   // their index by name) and placed.
   constexpr std::size_t kHeldPerField =
@@ -274,10 +274,12 @@ void import_record_group(ImportRegistry& registry, std::string_view label, const
     push_element_cells(registry, tape, element_keys, shape, layout, members, own_id.view(),
                        shape.id_ordinal() == ElementShape::kNone, parent_id, mark);
     if (!add_record_row(registry, own, mark, layout.in_order ? nullptr : layout.where.data())) return;
-    // The row is written: its cells are done with before the arrays' records
-    // are made.
-    registry.cells().truncate(mark.cells());
-    registry.trim_scratch();
+    if (layout.width() >= ImportRegistry::kWideRecord) {
+      // The row is written: its cells are done with before the arrays'
+      // records are made.
+      registry.cells().truncate(mark.cells());
+      registry.trim_scratch();
+    }
     // The cells to correct are visited in member order, beside the walk over
     // the members.
     Growing<ImportRegistry::PendingCell>& pending = registry.pending();

@@ -229,12 +229,14 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
   }
   const std::uint32_t* layout = place_record(registry, label, shape, version, parent_field, mark);
   if (!add_record_row(registry, label, mark, layout)) return id;
-  // The row is written: its fields and cells are done with before the
-  // arrays' records are made.
-  fields.truncate(mark.fields());
-  cells.truncate(mark.cells());
-  registry.where().truncate(mark.where());
-  registry.trim_scratch();
+  if (count >= ImportRegistry::kWideRecord) {
+    // The row is written: its fields and cells are done with before the
+    // arrays' records are made.
+    fields.truncate(mark.fields());
+    cells.truncate(mark.cells());
+    registry.where().truncate(mark.where());
+    registry.trim_scratch();
+  }
   extract_pending_arrays(registry, label, tape, own, mark, depth);
   return id;
 }

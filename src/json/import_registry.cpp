@@ -245,6 +245,7 @@ std::uint32_t ImportRegistry::append_field(Label& label, const FieldSpec& field)
   const std::uint32_t position = run.count;
   fields_[run.at + position] = {name, field.kind, field.from_null};
   ++run.count;
+  if (label.row_count != 0) label.short_rows = 1;
   if (field.from_null) ++run.from_null;
   return position;
 }
@@ -303,15 +304,6 @@ void ImportRegistry::first_run(Label& label, std::span<const FieldSpec> fields) 
   runs_.push_back(run);
   label.run = static_cast<std::uint32_t>(runs_.size());
   last_first_run_ = label.run;
-}
-
-bool ImportRegistry::short_rows(const Label& label) const {
-  const std::size_t w = width(label);
-  std::uint32_t r = label.last_row;
-  for (std::uint32_t i = 0; i < label.row_count; ++i, r = rows_[r].next) {
-    if (rows_[r].cells < w) return true;
-  }
-  return false;
 }
 
 bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where) {
@@ -414,7 +406,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   }
   // Rows are numbered in 32 bits (a document has fewer objects than its
   // tape has nodes); the last number stands for none.
-  if (rows_.size() >= kNoRow) throw std::bad_alloc();
+  if (rows_.size() >= kMaxRows) throw std::bad_alloc();
   const auto row = static_cast<std::uint32_t>(rows_.size());
   const auto cells_written = static_cast<std::uint32_t>(written);
   // The new row closes the label's ring: its next is the first row.
@@ -426,6 +418,7 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
   }
   label.last_row = row;
   ++label.row_count;
+  if (cells_written < width) label.short_rows = 1;
   serializer::line_end(out);
   text.commit(out.end());
   layout_.clear();
@@ -457,7 +450,7 @@ void ImportRegistry::label_text(Out& out, const Label& label) {
     std::uint32_t r = first_row;
     for (std::uint32_t i = 0; i < label.row_count; ++i, r = rows_[r].next) visit(r);
   };
-  if (patches.empty() && !short_rows(label)) {
+  if (!label.short_rows && patches.empty()) {
     // Rows that follow each other in the text are copied in one piece (all
     // of them, when the label's rows were added without others between).
     std::size_t from = rows_[first_row].start;

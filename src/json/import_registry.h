@@ -61,6 +61,10 @@ class ImportRegistry : public ImportBudget {
     std::uint32_t next;
   };
   static constexpr std::uint32_t kNoRow = std::numeric_limits<std::uint32_t>::max();
+  // Rows are numbered in 31 bits: a document has fewer objects than that
+  // (each takes at least two bytes of a text shorter than 4 GiB, or a node
+  // of a tape of fewer than 2^32).
+  static constexpr std::uint32_t kMaxRows = 0x7FFFFFFFu;
   // A reference cell written before the ID it names was known.
   struct Patch {
     std::size_t offset;
@@ -131,7 +135,11 @@ class ImportRegistry : public ImportBudget {
     // The label's rows, a ring through the rows of all labels: the last
     // row's `next` is the first.
     std::uint32_t last_row = kNoRow;
-    std::uint32_t row_count = 0;
+    // A document has fewer than 2^31 rows (kMaxRows).
+    std::uint32_t row_count : 31 = 0;
+    // A row has fewer cells than the schema has fields (it was written
+    // narrower, or fields came after it).
+    std::uint32_t short_rows : 1 = 0;
     std::uint32_t extra = 0;  // index + 1 of its LabelExtra; 0 for none
 
     std::string_view name() const { return {name_data, name_size}; }
@@ -288,6 +296,8 @@ class ImportRegistry : public ImportBudget {
   // Gives back the room of scratch stacks that a wide record grew and that
   // now hold far less: a record as wide as the document would otherwise
   // keep its stacks' room while the records made after it grow the tables.
+  // A record this wide may leave its stacks that large.
+  static constexpr std::size_t kWideRecord = 4096;
   void trim_scratch() {
     field_stack_.trim();
     cells_.trim();
@@ -326,9 +336,6 @@ class ImportRegistry : public ImportBudget {
   // A new run for the label holding `fields`, or the run last made for a
   // label when that holds the same fields.
   void first_run(Label& label, std::span<const FieldSpec> fields);
-  // Whether some row of the label has fewer cells than its schema has
-  // fields (written narrower, or fields came after it).
-  bool short_rows(const Label& label) const;
   // Where row `r`'s text ends, before its line feed.
   std::size_t row_end(std::uint32_t r) const {
     return static_cast<std::size_t>(r + 1 < rows_.size() ? rows_[r + 1].start : rows_text_.size()) - 1;
