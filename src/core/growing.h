@@ -81,6 +81,13 @@ class Growing {
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
 
+  // The capacity the block has once room(count) has made room: what a
+  // caller that bounds its memory counts before asking.
+  std::size_t capacity_for(std::size_t count) const {
+    if (capacity_ - size_ >= count) return capacity_;
+    return grown_capacity(size_ + count);
+  }
+
   void reserve(std::size_t capacity) {
     if (capacity > capacity_) resize_block(capacity);
   }
@@ -135,14 +142,15 @@ class Growing {
   }
 
  private:
-  void grow(std::size_t needed) {
+  std::size_t grown_capacity(std::size_t needed) const {
     std::size_t capacity = capacity_ + capacity_ / 2;
     if (capacity < needed) capacity = needed;
     // A small first block: many of these hold a few elements for good (the
     // rows of a label with one record, say).
     if (capacity < 64 / sizeof(T) + 1) capacity = 64 / sizeof(T) + 1;
-    resize_block(capacity);
+    return capacity;
   }
+  void grow(std::size_t needed) { resize_block(grown_capacity(needed)); }
 
   void resize_block(std::size_t capacity) {
     if (capacity > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();

@@ -25,13 +25,15 @@ inline constexpr std::size_t kImportBytesPerInputByte = 16;
 inline constexpr std::size_t kImportBaseBytes = std::size_t{1} << 20;
 std::size_t import_budget(std::size_t input_bytes);
 // How much an import may hold while it reads (the tape, its tables, the
-// rows' text and its scratch), counted before the memory is taken, so that a
-// refused document costs a bounded multiple of its size:
+// rows' text and its scratch), counted before the memory is taken and by
+// the room its growing blocks take, spare room included, so that a refused
+// document costs little more than the limit:
 // kImportHeldBytesPerInputByte per byte of JSON text, plus kImportBaseBytes.
-// Real documents hold 2 to 5 bytes per byte; one record holding a distinct
-// array of objects under each of its keys, the most per byte of the shapes
-// measured, about 20.
-inline constexpr std::size_t kImportHeldBytesPerInputByte = 24;
+// Real documents hold 1 to 4 bytes per byte and a map of one-record groups
+// about 6.5; a record with a distinct array of objects under each of its
+// keys holds about 11 (a label, a row and a field name per key) and is
+// refused once past about a quarter of a megabyte.
+inline constexpr std::size_t kImportHeldBytesPerInputByte = 7;
 std::size_t import_hold_limit(std::size_t input_bytes);
 
 class ImportRegistry;

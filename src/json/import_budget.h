@@ -31,6 +31,14 @@ class ImportBudget {
     over_hold_limit_ = true;
     return false;
   }
+  // Counts what `block` grows by when `count` more elements are asked of
+  // it: its room as allocated, spare room included.
+  template <class Block>
+  bool hold_room(const Block& block, std::size_t count) {
+    const std::size_t capacity = block.capacity_for(count);
+    if (capacity == block.capacity()) return true;
+    return hold((capacity - block.capacity()) * sizeof(*block.data()));
+  }
   // Whether the import stopped for the memory it would hold rather than
   // for its notation.
   bool over_hold_limit() const { return over_hold_limit_; }

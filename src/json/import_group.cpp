@@ -180,7 +180,7 @@ void push_element_cells(ImportRegistry& registry, const Tape& tape, const Elemen
       push_id(cells, extract_nested_record(registry, label, tape, value, nullptr, 1));
     } else if (tape.is_object_array(value)) {
       ImportRegistry::Label& label = label_of(i);
-      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i), &label});
+      registry.pending().push_back({cells.size() - mark.cells(), member, shape.field_order(i)});
       push_id(cells, ImportRegistry::peek_id(label));
     } else {
       push_cell_text(cells, tape, value, registry.keys());

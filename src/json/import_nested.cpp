@@ -99,7 +99,7 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, c
         // even when records of the same label were made inside it.
         push_id(cells, extract_nested_record(registry, child, tape, value, nullptr, depth + 1));
       } else {
-        registry.pending().push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i), &child});
+        registry.pending().push_back({cells.size() - mark.cells(), key, static_cast<std::uint32_t>(i)});
         push_id(cells, ImportRegistry::peek_id(child));
       }
       kind = TypeKind::Reference;
@@ -142,13 +142,19 @@ const std::uint32_t* place_record(ImportRegistry& registry, ImportRegistry::Labe
 // links back to this record. A pending cell is corrected when its array's
 // first record got another ID than it holds.
 void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& label, const Tape& tape,
-                            std::string_view own, const ScratchMark& mark, int depth) {
+                            const ImportRegistry::Shape& shape, std::uint64_t version, std::string_view own,
+                            const ScratchMark& mark, int depth) {
   Growing<ImportRegistry::PendingCell>& pending = registry.pending();
   const std::size_t end = pending.size();
   if (end == mark.pending()) return;
   const ParentLink link{label.name(), registry.link_field(label), own};
   for (std::size_t p = mark.pending(); p < end; ++p) {
     const ImportRegistry::PendingCell cell = pending[p];
+    // The label the cells were pushed with, while the shape that found it
+    // stands; records of this label made in between may have made it anew.
+    ImportRegistry::Label& child = shape.version == version && shape.labels[cell.order] != nullptr
+                                       ? *shape.labels[cell.order]
+                                       : registry.at(tape.text(cell.member));
     const std::uint32_t array = cell.member + 1;
     const std::uint32_t elements = tape.count(array);
     std::uint32_t element = array + 1;
@@ -156,7 +162,7 @@ void extract_pending_arrays(ImportRegistry& registry, ImportRegistry::Label& lab
     for (std::uint32_t e = 0; e < elements; ++e, element = tape.end(element)) {
       if (registry.exhausted()) return;
       if (!tape.is_object(element)) continue;
-      const std::int64_t child_id = extract_nested_record(registry, *cell.label, tape, element, &link, depth + 1);
+      const std::int64_t child_id = extract_nested_record(registry, child, tape, element, &link, depth + 1);
       if (first) {
         const std::int64_t expected = registry.pending_id(cell);
         if (child_id != expected) {
@@ -237,7 +243,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
     registry.where().truncate(mark.where());
     registry.trim_scratch();
   }
-  extract_pending_arrays(registry, label, tape, own, mark, depth);
+  extract_pending_arrays(registry, label, tape, shape, version, own, mark, depth);
   return id;
 }
 

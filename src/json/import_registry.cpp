@@ -172,6 +172,7 @@ std::uint32_t ImportRegistry::keep_field_name(std::string_view name) {
     throw std::bad_alloc();
   }
   hold(kFieldNameBytes + name.size());
+  hold_room(field_names_, 1);
   const std::string_view kept = names_.keep(name);
   field_names_.push_back({kept.data(), static_cast<std::uint32_t>(kept.size()), tag});
   const auto number = static_cast<std::uint32_t>(field_names_.size());
@@ -204,7 +205,8 @@ ImportRegistry::Run& ImportRegistry::own_run(Label& label) {
       runs_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
     throw std::bad_alloc();
   }
-  hold(copy.room * kFieldBytes + kRunBytes);
+  hold_room(fields_, copy.room);
+  hold_room(runs_, 1);
   --shared.users;
   const std::uint32_t from = shared.at;
   Field* moved = fields_.extend(copy.room);
@@ -224,7 +226,7 @@ void ImportRegistry::make_field_room(Label& label) {
   const std::size_t room = run.room == 0 ? 1 : (at_end ? run.room + 1 : 2 * run.room);
   const std::size_t from = at_end ? run.at : fields_.size();
   if (from + room > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
-  hold((at_end ? room - run.room : room) * kFieldBytes);
+  hold_room(fields_, at_end ? room - run.room : room);
   if (at_end) {
     fields_.extend(room - run.room);
   } else {
@@ -285,6 +287,7 @@ void ImportRegistry::first_run(Label& label, std::span<const FieldSpec> fields) 
     if (same) {
       ++last.users;
       label.run = last_first_run_;
+      first_names_.clear();
       return;
     }
   }
@@ -293,7 +296,8 @@ void ImportRegistry::first_run(Label& label, std::span<const FieldSpec> fields) 
       runs_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) {
     throw std::bad_alloc();
   }
-  hold(fields.size() * kFieldBytes + kRunBytes);
+  hold_room(fields_, fields.size());
+  hold_room(runs_, 1);
   Run run{static_cast<std::uint32_t>(fields_.size()), static_cast<std::uint32_t>(fields.size()),
           static_cast<std::uint32_t>(fields.size()), 0, 1};
   Field* made = fields_.extend(fields.size());
@@ -304,10 +308,12 @@ void ImportRegistry::first_run(Label& label, std::span<const FieldSpec> fields) 
   runs_.push_back(run);
   label.run = static_cast<std::uint32_t>(runs_.size());
   last_first_run_ = label.run;
+  first_names_.clear();
 }
 
 bool ImportRegistry::place(Label& label, std::span<const FieldSpec> fields, Growing<std::uint32_t>& where) {
   if (!label.has_schema()) {
+    hold_room(order_, 1);
     order_.push_back(&label);
     charge(label.name_size + 16);
     first_run(label, fields);
@@ -362,20 +368,22 @@ void ImportRegistry::add_row(Label& label, const CellStack& cells, std::size_t f
     }
   }
   const std::size_t width = this->width(label);
-  // The row's text is written, and held until the end.
-  const std::size_t cost = row_cost(count, size.size(), width);
-  charge(cost);
-  hold(cost + kRowBytes);
+  // Cell i goes to position layout[i]; with `where`, every field gets a cell.
+  const std::size_t written = where != nullptr ? width : count;
+  const std::size_t room = size.size() + 2 * written + 1;
+  // The row's text is written, and held until the end: the rows' blocks
+  // count as held by the room they take as they grow.
+  charge(row_cost(count, size.size(), width));
+  hold_room(rows_text_, room);
+  hold_room(rows_, 1);
   hold_scratch();
   // Past the budget the import fails whatever else it does: nothing more
   // is written.
   if (exhausted()) return;
 
-  // Cell i goes to position layout[i]; with `where`, every field gets a cell.
-  const std::size_t written = where != nullptr ? width : count;
   GrowingText& text = rows_text_;
   const std::size_t start = text.size();
-  char* const at = text.room(size.size() + 2 * written + 1);
+  char* const at = text.room(room);
   char* const base = text.data();
   // When no cell is a literal, every cell is copied as it is.
   serializer::Write out(at, size.cells_as_is());

@@ -247,16 +247,13 @@ class ImportRegistry : public ImportBudget {
   // their texts: each counts as held as it is made. Allocator overhead and
   // spare room are left out.
   // A label counts its slots in the label table (at most 3 of 8 bytes: a
-  // table grows to twice its size when three quarters full) and its place
-  // in the label order.
+  // table grows to twice its size when three quarters full); its place in
+  // the label order counts as that grows.
   static constexpr std::size_t kTableSlotsPerEntry = 3;
-  static constexpr std::size_t kLabelBytes =
-      sizeof(Label) + kTableSlotsPerEntry * sizeof(std::uint64_t) + sizeof(Label*);
-  static constexpr std::size_t kFieldBytes = sizeof(Field);
-  static constexpr std::size_t kRunBytes = sizeof(Run);
-  // A field name kept, with its slots in the name table.
-  static constexpr std::size_t kFieldNameBytes = 16 + kTableSlotsPerEntry * 8;
-  static constexpr std::size_t kRowBytes = sizeof(Row);
+  static constexpr std::size_t kLabelBytes = sizeof(Label) + kTableSlotsPerEntry * sizeof(std::uint64_t);
+  // A field name kept: its slots in the name table (the entry itself
+  // counts as the entries' block grows).
+  static constexpr std::size_t kFieldNameBytes = kTableSlotsPerEntry * 8;
   static constexpr std::size_t kPatchBytes = sizeof(Patch);
   static constexpr std::size_t kIndexEntryBytes = 64;
   static constexpr std::size_t kKeyBytes = sizeof(std::size_t) + sizeof(std::uint32_t) + sizeof(Label*) +
@@ -267,14 +264,13 @@ class ImportRegistry : public ImportBudget {
   // written before the array is extracted: it holds the ID the array's
   // label would hand out next, and is corrected when records of that label
   // were made in between (a label nested inside itself).
-  // 24 bytes: a record as wide as the document stacks one per member. The
+  // 16 bytes: a record as wide as the document stacks one per member. The
   // ID written is read back from the row's text when the array's first
-  // record is made.
+  // record is made, and the array's label is found again by its name.
   struct PendingCell {
     std::size_t cell;      // the cell's index in its row, then its offset in the text
     std::uint32_t member;  // the key node of the array's member
     std::uint32_t order;   // the member's place in its object's key order
-    Label* label;          // the array's label
   };
   // The ID a pending cell holds, once its row is written.
   std::int64_t pending_id(const PendingCell& cell) const;
@@ -284,9 +280,10 @@ class ImportRegistry : public ImportBudget {
   // their highest mark counts as held as they pass it, with `beside` bytes
   // held elsewhere for the record or group at hand.
   void hold_scratch(std::size_t beside = 0) {
-    const std::size_t held = field_stack_.size() * sizeof(FieldSpec) + cells_.held_bytes() +
-                             (keys_.size() + where_.size() + layout_.size()) * sizeof(std::uint32_t) +
-                             pending_.size() * sizeof(PendingCell) + offsets_.size() * sizeof(std::size_t) +
+    const std::size_t held = field_stack_.capacity() * sizeof(FieldSpec) + cells_.held_bytes() +
+                             (keys_.capacity() + where_.capacity() + layout_.capacity() + first_names_.capacity()) *
+                                 sizeof(std::uint32_t) +
+                             pending_.capacity() * sizeof(PendingCell) + offsets_.capacity() * sizeof(std::size_t) +
                              beside;
     if (held <= scratch_held_) return;
     hold(held - scratch_held_);
@@ -304,6 +301,7 @@ class ImportRegistry : public ImportBudget {
     where_.trim();
     layout_.trim();
     offsets_.trim();
+    first_names_.trim();
   }
 
   Growing<FieldSpec>& field_stack() { return field_stack_; }

@@ -42,7 +42,8 @@ struct FieldSpec {
 class CellStack {
  public:
   std::size_t size() const { return cells_.size(); }
-  std::size_t held_bytes() const { return cells_.size() * sizeof(Cell) + text_.size(); }
+  // The room its blocks take, spare room included.
+  std::size_t held_bytes() const { return cells_.capacity() * sizeof(Cell) + text_.capacity(); }
   std::string_view cell(std::size_t i) const {
     const Cell& c = cells_[i];
     if ((c.flags & kView) != 0) return {reinterpret_cast<const char*>(static_cast<std::uintptr_t>(c.at)), c.length};

@@ -27,9 +27,11 @@ class TapeFromPython {
 
   std::string error;
   // About the length of the value's compact JSON text: a string's bytes and
-  // quotes, a key's and its colon, a few bytes for any other value, one per
-  // separator.
+  // quotes, a key's and its colon, a few bytes for any other value (a float
+  // as many as a measured double takes, its shortest form mostly being 15
+  // to 18 characters), one per separator.
   std::size_t text_size = 0;
+  static constexpr std::size_t kFloatTextSize = 14;
 
   bool convert(PyObject* o, int depth) {
     text_size += 4;
@@ -62,6 +64,7 @@ class TapeFromPython {
     if (PyBytes_Check(o)) return fail("invalid type: byte array, expected any valid JSON value");
     if (PyByteArray_Check(o)) return wrong_kind(o, "PyBytes");
     if (PyFloat_Check(o)) {
+      text_size += kFloatTextSize;
       const double value = PyFloat_AS_DOUBLE(o);
       if (std::isfinite(value)) {
         tape_.push_float(value);

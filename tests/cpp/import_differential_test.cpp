@@ -325,6 +325,15 @@ TEST(ImportDifferential, HostileShapes) {
       // Reference cells written before their IDs were known.
       R"({"g":[{"a":[{"n":1}],"b":{"a":{"v":2}}},{"a":[{"n":2}],"b":[{"a":[{"m":1}]}]}]})",
       R"({"a":[{"a":[{"a":[{"v":1}]},{"a":{"w":2}}]},{"b":[{"a":[{"v":3}]}]}]})",
+      // Labels made with the same fields share them until one changes them:
+      // a later record of one label settles a field that was null and adds
+      // another, while the labels made alike keep theirs.
+      "{" + repeat(6, [](int i) { return "\"a" + std::to_string(i) + "\":[{\"v\":null}]"; }) +
+          ",\"d\":[{\"a2\":{\"v\":1,\"w\":\"x\"}},{\"a4\":[{\"w\":2}]},{\"a5\":{\"v\":\"s\"}}]}",
+      "{\"g\":[{" + repeat(8, [](int i) {
+        return "\"k" + std::to_string(i) + "\":[{\"x\":" + (i % 3 == 0 ? std::string("null") : std::to_string(i)) + "}]";
+      }) + "},{\"k3\":[{\"x\":5,\"y\":1}],\"k4\":[{\"y\":2}]},{\"k0\":[{\"x\":\"s\"}]}]}",
+      R"({"a":[{}],"b":[{}],"c":[{}],"d":[{"b":{"z":1}},{"c":[{}]}]})",
       // An element whose ID and parent link are objects and arrays.
       R"({"p":1,"g":[{"ID":{"k":1},"@g_parent.ID":[{"q":1}],"x":1},{"ID":[{"r":1}],"x":2}]})",
   };
