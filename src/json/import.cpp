@@ -182,6 +182,8 @@ void import_inner_groups(ImportRegistry& registry, const Tape& tape, std::uint32
 
 void import_data(const Tape& tape, const SortedObject& root, ImportRegistry& registry) {
   const RootScalars scalars(tape, root.keys.data(), root.keys.size());
+  // The root's scalars are held while every group is imported.
+  registry.hold(scalars.held_bytes());
   for (std::uint32_t key : root.keys) {
     if (registry.exhausted()) return;
     const std::uint32_t value = key + 1;

@@ -162,6 +162,9 @@ void push_element_cells(ImportRegistry& registry, const Tape& tape, const Elemen
     return *label;
   };
   for (std::size_t i = 0; i < layout.width(); ++i) {
+    // Past a bound nothing more is made: a wide element would otherwise
+    // go on making a label per member.
+    if (registry.exhausted()) return;
     const std::uint32_t ordinal = shape.field_ordinal(i);
     const std::uint32_t member = ordinal != ElementShape::kNone ? element_keys[ordinal] : 0;
     if (member == 0) {

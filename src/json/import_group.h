@@ -28,6 +28,11 @@ class RootScalars {
   // What all of them take as row text.
   std::size_t cost() const { return cost_; }
   const Tape& tape() const { return tape_; }
+  // The room it takes.
+  std::size_t held_bytes() const {
+    return keys_.capacity() * sizeof(std::uint32_t) + (ends_.capacity() + lengths_.capacity()) * sizeof(std::size_t) +
+           text_.capacity();
+  }
 
  private:
   const Tape& tape_;

@@ -83,6 +83,9 @@ void push_member_cells(ImportRegistry& registry, ImportRegistry::Shape& shape, c
   const std::uint64_t version = shape.version;
   const bool nest = depth < kMaxExtractDepth;
   for (std::size_t i = 0; i < count; ++i) {
+    // Past a bound nothing more is made: a wide record would otherwise go
+    // on making a label per member.
+    if (registry.exhausted()) return;
     const std::uint32_t key = keys[sorted_base + i];
     const std::string_view name = tape.text(key);
     const std::uint32_t value = key + 1;
@@ -228,6 +231,7 @@ std::int64_t extract_nested_record(ImportRegistry& registry, ImportRegistry::Lab
     for (std::size_t j = 0; j < count; ++j) sorted[j] = text_keys[shape.key_order[j]];
   }
   push_member_cells(registry, shape, tape, mark.keys() + text_count, count, mark, depth);
+  if (registry.exhausted()) return id;
 
   const std::string_view parent_field = parent != nullptr ? parent->field : std::string_view();
   if (kept == nullptr) {
