@@ -54,8 +54,9 @@ class ResultBuffer {
  private:
   // Doubles while small; a large block grows by a quarter, since realloc
   // remaps it rather than copying it, and its spare room is memory the call
-  // holds beside its result.
-  void grow(std::size_t needed) {
+  // holds beside its result. Kept out of line, so that room() and append(),
+  // called for every value written, stay small enough to be inlined.
+  [[gnu::noinline]] void grow(std::size_t needed) {
     const std::size_t step = capacity_ < kLargeBlock ? capacity_ : capacity_ / 4;
     std::size_t capacity = capacity_ + step > needed ? capacity_ + step : needed;
     if (capacity < 4096) capacity = 4096;

@@ -69,20 +69,31 @@ void ExportInput::add_record(LabelId label, Cells record, std::string_view line)
   ++labels[label].record_count;
   const auto count = static_cast<std::uint32_t>(record.size());
   if (line.data() != nullptr) {
-    if (line.size() > std::numeric_limits<std::uint16_t>::max()) {
+    if (line.size() > kMaxSpannedLine) {
       records.push_back(RecordRef{line.data(), line.size() | RecordRef::kCutAgain, count, label});
       return;
     }
     records.push_back(RecordRef{line.data(), spans.size(), count, label});
-    for (std::string_view cell : record) {
-      // A "_" cell is the empty view with no place in the line.
-      const auto start = static_cast<std::uint16_t>(cell.data() == nullptr ? 0 : cell.data() - line.data());
-      spans.push_back(CellSpan{start, static_cast<std::uint16_t>(cell.size())});
-    }
+    for (std::string_view cell : record) spans.push_back(span_of(line.data(), cell));
     return;
   }
   records.push_back(RecordRef{nullptr, cells.size(), count, label});
   cells.insert(cells.end(), record.begin(), record.end());
+}
+
+std::size_t ExportInput::add_line(LabelId label, std::string_view line) {
+  ++labels[label].record_count;
+  const std::size_t at = spans.size();
+  const char* const start = line.data();
+  std::uint64_t bytes = 0;
+  parser::cut_cells(line, [&](std::string_view cell) {
+    bytes += cell.size();
+    spans.push_back(span_of(start, cell));
+  });
+  cell_bytes += bytes;
+  const std::size_t count = spans.size() - at;
+  records.push_back(RecordRef{start, at, static_cast<std::uint32_t>(count), label});
+  return count;
 }
 
 std::string_view ExportInput::first_cell(const RecordRef& record) const {
@@ -249,7 +260,7 @@ TextShape shape_of(std::string_view text) {
 
 }  // namespace
 
-ExportCollector::ExportCollector(std::string_view text) {
+ExportCollector::ExportCollector(std::string_view text) : BlockSink(true) {
   const TextShape shape = shape_of(text);
   const std::size_t records = std::min(shape.lines - shape.not_records, text.size() / 2) + 1;
   input_.records.reserve(records);
@@ -300,7 +311,21 @@ void ExportCollector::data_row(std::string_view line, std::span<const std::strin
   if (data_label_ != kNoLabel) input_.add_record(data_label_, cells, line);
 }
 
+std::size_t ExportCollector::data_line(std::string_view line, std::size_t width) {
+  // Most rows are cut once, straight into their spans.
+  if (data_label_ != kNoLabel && line.size() <= ExportInput::kMaxSpannedLine) return input_.add_line(data_label_, line);
+  // A row of a block without a schema is not kept: only its cells are counted.
+  if (data_label_ == kNoLabel) return static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')) + 1;
+  // A row too long for spans is cut into views, with room for the schema's
+  // width made at once: such a row may have very many cells.
+  cells_.reserve(width);
+  parser::cut_record(line, cells_);
+  data_row(line, cells_);
+  return cells_.size();
+}
+
 ExportInput& ExportCollector::finish() {
+  cells_ = std::vector<std::string_view>();  // "= {}" would keep the room
   input_.finish();
   return input_;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,6 +35,13 @@ struct CellSpan {
   std::uint16_t start = 0;
   std::uint16_t size = 0;
 };
+
+// Where `cell`, a view into the line at `line`, sits in it; a "_" cell is
+// the empty view with no place in the line.
+inline CellSpan span_of(const char* line, std::string_view cell) {
+  return CellSpan{static_cast<std::uint16_t>(cell.data() == nullptr ? 0 : cell.data() - line),
+                  static_cast<std::uint16_t>(cell.size())};
+}
 
 struct RecordRef {
   // Set in `at` when the record is cut from its line again.
@@ -140,9 +148,14 @@ class ExportInput {
       parser::cut_record(std::string_view(record.line, record.at & ~RecordRef::kCutAgain), scratch);
       return scratch;
     }
-    scratch.resize(record.count);
-    const CellSpan* span = spans.data() + record.at;
-    for (std::uint32_t i = 0; i < record.count; ++i) scratch[i] = std::string_view(record.line + span[i].start, span[i].size);
+    // Locals, not the record's members: the stores into the scratch could
+    // alias those, which would have them read again for every cell.
+    const std::uint32_t count = record.count;
+    const char* const line = record.line;
+    const CellSpan* const span = spans.data() + record.at;
+    scratch.resize(count);
+    std::string_view* const out = scratch.data();
+    for (std::uint32_t i = 0; i < count; ++i) out[i] = std::string_view(line + span[i].start, span[i].size);
     return scratch;
   }
   // Its first cell, or the empty view when it has none.
@@ -166,8 +179,13 @@ class ExportInput {
   // A data block of `label` begins: its records pair with the label's schema
   // as it stands now.
   void begin_data(LabelId label);
-  // A record with its cells stored, or (`line` given) cut again from its line.
+  // Lines longer than this keep no spans: they are cut again when read.
+  static constexpr std::size_t kMaxSpannedLine = std::numeric_limits<std::uint16_t>::max();
+  // A record with its cells stored, or (`line` given) kept as its line.
   void add_record(LabelId label, Cells cells, std::string_view line = {});
+  // A record kept as its line, of at most kMaxSpannedLine bytes, cut here
+  // straight into its spans; returns its number of cells.
+  std::size_t add_line(LabelId label, std::string_view line);
   void set_result(const ast::ResultBlock& result);
   // Groups the records and the runs by label; call once, after the last block.
   void finish();
@@ -211,6 +229,7 @@ class ExportCollector final : public parser::BlockSink {
   void schema(const parser::SchemaText& schema) override;
   void data_begin(const std::string* schema_label) override;
   void data_row(std::string_view line, std::span<const std::string_view> cells) override;
+  std::size_t data_line(std::string_view line, std::size_t width) override;
   void data_end() override {}
 
   // The input, once the parse has succeeded.
@@ -224,6 +243,7 @@ class ExportCollector final : public parser::BlockSink {
   std::optional<ast::CallBlock> call_;
   std::optional<ast::ResultBlock> result_;
   LabelId data_label_ = kNoLabel;
+  std::vector<std::string_view> cells_;  // a row cut into views, when it is
 };
 
 }  // namespace quorvil::json::exporting

@@ -1,5 +1,7 @@
 #include "json/export_resolve.h"
 
+#include <algorithm>
+
 namespace quorvil::json::exporting {
 
 Resolution::Resolution(const ExportIndexes& indexes)
@@ -51,11 +53,56 @@ std::string_view Resolution::cell_at(LabelId label, std::uint32_t index, std::ui
   return position < cells.size() ? cells[position] : std::string_view();
 }
 
+namespace {
+
+// A cell that is a number in the plain decimal form ("0", or up to 18 digits
+// without a leading zero): each such number has exactly one text, so two
+// cells of this form are equal exactly when their numbers are.
+bool key_number(std::string_view cell, std::uint64_t& value) {
+  if (cell.empty() || cell.size() > 18 || (cell.front() == '0' && cell.size() > 1)) return false;
+  std::uint64_t n = 0;
+  for (char c : cell) {
+    const auto digit = static_cast<unsigned>(c) - unsigned{'0'};
+    if (digit > 9) return false;
+    n = 10 * n + digit;
+  }
+  value = n;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Resolution::FirstCells> Resolution::make_first_cells(LabelId label) const {
+  const ExportInput& input = indexes_.input;
+  const std::uint32_t count = input.labels[label].record_count;
+  auto index = std::make_unique<FirstCells>();
+  std::uint64_t base = 0;
+  std::uint32_t i = 0;
+  for (std::uint64_t number = 0; i < count; ++i) {
+    if (!key_number(input.first_cell(input.record(label, i)), number) || (i > 0 && number != base + i)) break;
+    if (i == 0) base = number;
+  }
+  if (i == count) {
+    index->numbered = true;
+    index->base = base;
+    return index;
+  }
+  // Sized once for every record having a first cell of its own; the first
+  // record with a given first cell is the one kept.
+  auto first_of = [&](std::uint32_t r) { return input.first_cell(input.record(label, r)); };
+  CellTable& table = index->table.emplace(count);
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const RecordRef& record = input.record(label, r);
+    if (record.count != 0) table.insert(input.first_cell(record), r, first_of);
+  }
+  return index;
+}
+
 std::uint32_t Resolution::find_first(LabelId label, std::string_view cell) {
   const ExportInput& input = indexes_.input;
   const std::uint32_t count = input.labels[label].record_count;
-  auto& table = first_cell_[label];
-  if (!table && count <= kScanRecords) {
+  auto& index = first_cell_[label];
+  if (!index && count <= kScanRecords) {
     std::uint32_t i = 0;
     std::string_view first;
     for (; i < count; ++i) {
@@ -65,17 +112,14 @@ std::uint32_t Resolution::find_first(LabelId label, std::string_view cell) {
     }
     if (i == count) return CellTable::kAbsent;
   }
-  auto first_of = [&](std::uint32_t i) { return input.first_cell(input.record(label, i)); };
-  if (!table) {
-    // Sized once for every record having a first cell of its own; the first
-    // record with a given first cell is the one kept.
-    table = std::make_unique<CellTable>(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const RecordRef& record = input.record(label, i);
-      if (record.count != 0) table->insert(input.first_cell(record), i, first_of);
-    }
+  if (!index) index = make_first_cells(label);
+  if (index->numbered) {
+    // Every first cell has the plain form: a cell of any other form names none.
+    std::uint64_t number = 0;
+    if (!key_number(cell, number) || number < index->base || number - index->base >= count) return CellTable::kAbsent;
+    return static_cast<std::uint32_t>(number - index->base);
   }
-  return table->find(cell, first_of);
+  return index->table->find(cell, [&](std::uint32_t i) { return input.first_cell(input.record(label, i)); });
 }
 
 std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLink& link) const {
@@ -84,25 +128,74 @@ std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLi
   const ExportInput& input = indexes_.input;
   const std::uint32_t count = input.labels[link.child].record_count;
   auto index = std::make_unique<LinkIndex>();
+  CellScratch scratch;
+  auto link_cell = [&](std::uint32_t i, std::string_view& cell) {
+    const RecordRef& record = input.record(link.child, i);
+    if (stored_cell(record, link.position, cell)) return link.position < record.count;
+    // Cut from its line again: the cell is still a view of the text.
+    const Cells cells = input.cells_of(record, scratch);
+    if (link.position >= cells.size()) return false;
+    cell = cells[link.position];
+    return true;
+  };
+  // Numbered when every link cell is a number in the plain form and their
+  // range is no wider than the records that have one.
+  std::uint64_t low = ~std::uint64_t{0};
+  std::uint64_t high = 0;
+  std::uint32_t linked = 0;
+  bool numbered = true;
+  std::string_view cell;
+  for (std::uint32_t i = 0; i < count && numbered; ++i) {
+    if (!link_cell(i, cell)) continue;
+    std::uint64_t number = 0;
+    numbered = key_number(cell, number);
+    low = std::min(low, number);
+    high = std::max(high, number);
+    ++linked;
+  }
+  numbered = numbered && linked > 0 && high - low < linked;
   std::vector<std::uint32_t> group_of(count, CellTable::kAbsent);
   // While counting: the first member of each group, whose link cell is the
   // group's text, and the size of each group.
   std::vector<std::uint32_t> firsts;
   std::vector<std::uint32_t>& sizes = index->starts;
-  CellScratch scratch;
-  CellScratch group_scratch;
-  auto group_text = [&](std::uint32_t g) { return cell_at(link.child, firsts[g], link.position, group_scratch); };
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const Cells record = input.cells_of(input.record(link.child, i), scratch);
-    if (link.position >= record.size()) continue;
-    const auto next = static_cast<std::uint32_t>(firsts.size());
-    const std::uint32_t group = index->groups.insert(record[link.position], next, group_text);
-    if (group == next) {
+  auto add_member = [&](std::uint32_t i, std::uint32_t group) {
+    if (group == firsts.size()) {
       firsts.push_back(i);
       sizes.push_back(0);
     }
     ++sizes[group];
     group_of[i] = group;
+  };
+  if (numbered) {
+    index->numbered = true;
+    index->low = low;
+    index->by_number.assign(static_cast<std::size_t>(high - low + 1), CellTable::kAbsent);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!link_cell(i, cell)) continue;
+      std::uint64_t number = 0;
+      key_number(cell, number);
+      std::uint32_t& group = index->by_number[number - low];
+      if (group == CellTable::kAbsent) group = static_cast<std::uint32_t>(firsts.size());
+      add_member(i, group);
+    }
+  } else {
+    CellScratch group_scratch;
+    auto group_text = [&](std::uint32_t g) { return cell_at(link.child, firsts[g], link.position, group_scratch); };
+    CellTable& groups = index->groups.emplace();
+    // Children mostly stand together under their parent: a record with the
+    // link cell of the record before it joins that record's group unhashed.
+    std::string_view previous;
+    std::uint32_t previous_group = CellTable::kAbsent;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (!link_cell(i, cell)) continue;
+      const auto next = static_cast<std::uint32_t>(firsts.size());
+      const std::uint32_t group =
+          previous_group != CellTable::kAbsent && cell == previous ? previous_group : groups.insert(cell, next, group_text);
+      add_member(i, group);
+      previous = cell;
+      previous_group = group;
+    }
   }
   firsts = std::vector<std::uint32_t>();
   // Running sums make starts[g] the end of group g; members are then placed
@@ -138,10 +231,19 @@ std::span<const std::uint32_t> Resolution::find_children(LabelId parent, std::ui
   }
   if (!index) index = make_link_index(child_link);
   const LinkIndex& groups = *index;
-  auto group_text = [&](std::uint32_t g) {
-    return cell_at(child_link.child, groups.members[groups.starts[g]], child_link.position, lookup_scratch_);
-  };
-  const std::uint32_t group = groups.groups.find(key, group_text);
+  std::uint32_t group = CellTable::kAbsent;
+  if (groups.numbered) {
+    // Every link cell has the plain form: a key of any other form has no children.
+    std::uint64_t number = 0;
+    if (key_number(key, number) && number >= groups.low && number - groups.low < groups.by_number.size()) {
+      group = groups.by_number[number - groups.low];
+    }
+  } else {
+    auto group_text = [&](std::uint32_t g) {
+      return cell_at(child_link.child, groups.members[groups.starts[g]], child_link.position, lookup_scratch_);
+    };
+    group = groups.groups->find(key, group_text);
+  }
   if (group == CellTable::kAbsent) return {};
   const std::uint32_t* first = groups.members.data() + groups.starts[group];
   return {first, groups.starts[group + 1] - groups.starts[group]};

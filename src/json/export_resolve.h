@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -107,11 +108,26 @@ class Resolution {
  private:
   // Child records grouped by link cell: group g holds members[starts[g] ..
   // starts[g + 1]), in record order; its link cell is that of its first
-  // member, which is the text the table finds g by.
+  // member, which is the text the table finds g by. When every link cell is
+  // a number (NumberKeys) in a range no wider than the records, the group of
+  // number n is by_number[n - low] instead, and the table is left empty.
   struct LinkIndex {
-    CellTable groups;
+    std::optional<CellTable> groups;
+    std::vector<std::uint32_t> by_number;
+    std::uint64_t low = 0;
+    bool numbered = false;
     std::vector<std::uint32_t> starts;
     std::vector<std::uint32_t> members;
+  };
+
+  // The first records of a label by first cell. Records are most often
+  // numbered in order (the import numbers them so): when the first cells
+  // are the numbers base, base + 1, ... record by record, record i is found
+  // by its number alone, with no table and no hashing.
+  struct FirstCells {
+    bool numbered = false;
+    std::uint64_t base = 0;
+    std::optional<CellTable> table;
   };
 
   // A label of at most this many records is looked up by reading its
@@ -125,6 +141,7 @@ class Resolution {
   // Cell `position` of a record without cutting its line again; false when
   // the record has no such cell (`found` empty) or must be cut again.
   bool stored_cell(const RecordRef& record, std::uint32_t position, std::string_view& found) const;
+  std::unique_ptr<FirstCells> make_first_cells(LabelId label) const;
   std::unique_ptr<LinkIndex> make_link_index(const ChildLink& link) const;
   // Cell `position` of record `index` of `label`; `scratch` holds it when
   // the record is cut from its line again.
@@ -140,7 +157,7 @@ class Resolution {
   // records (or one cut again from its line): each distinct first cell with
   // the index of the first record that has it, which is also the way back to
   // the cell's text.
-  std::vector<std::unique_ptr<CellTable>> first_cell_;
+  std::vector<std::unique_ptr<FirstCells>> first_cell_;
   // By child link (ExportIndexes::links), built likewise.
   std::vector<std::unique_ptr<LinkIndex>> links_;
   // The children found by reading records in turn, by depth.

@@ -4,6 +4,7 @@
 
 #include "parser/block_readers.h"
 #include "parser/line_cursor.h"
+#include "parser/record_reader.h"
 
 namespace quorvil::parser {
 
@@ -39,6 +40,14 @@ class MessageList final : public BlockSink {
 };
 
 }  // namespace
+
+std::size_t BlockSink::data_line(std::string_view line, std::size_t width) {
+  std::vector<std::string_view> cells;
+  cells.reserve(width);
+  cut_record(line, cells);
+  data_row(line, cells);
+  return cells.size();
+}
 
 Result<void, Error> Parser::parse_into(std::string_view text, BlockSink& sink) {
   LineCursor lines(text);

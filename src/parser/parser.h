@@ -61,10 +61,25 @@ class BlockSink {
   // A data block; `schema_label` is null for a block without a schema.
   virtual void data_begin(const std::string* schema_label) = 0;
   virtual void data_row(std::string_view line, std::span<const std::string_view> cells) = 0;
+  // A row of a data block for a sink that cuts its rows itself (made with
+  // `cuts_rows`), in place of data_row: the trimmed line, which it cuts as
+  // cut_cells (record_reader.h) does, returning the number of cells; `width`
+  // is the schema's number of fields (0 without a schema). The parser checks
+  // the number against the width after the call, so a row of the wrong width
+  // is the last this sink sees. By default the line is cut into views and
+  // handed to data_row.
+  virtual std::size_t data_line(std::string_view line, std::size_t width);
   virtual void data_end() = 0;
 
+  bool cuts_rows() const noexcept { return cuts_rows_; }
+
  protected:
+  BlockSink() = default;
+  explicit BlockSink(bool cuts_rows) noexcept : cuts_rows_(cuts_rows) {}
   ~BlockSink() = default;
+
+ private:
+  bool cuts_rows_ = false;
 };
 
 // Parses the whole text into `sink`; the error, if any, is the one `parse`

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colliding_keys.h"
@@ -371,6 +373,70 @@ TEST(ExportDifferential, LinesTooLongForCellSpansFoundThroughTheTables) {
   Tally tally;
   compare_text(text, "long lines", tally);
   EXPECT_EQ(tally.within_budget, 1);
+}
+
+TEST(ExportDifferential, KeysNumberedInOrderAndKeysThatAlmostAre) {
+  // Records numbered 0, 1, 2, ... or from any base are looked up by their
+  // number, and child records whose link cells are numbers by theirs; a
+  // table that breaks the pattern anywhere (a repeat, a gap, "07" beside 7,
+  // an empty cell, a number past 18 digits) is hashed instead. Keys that
+  // only read as the same number ("07", "+7", "-0", "7.0", " 7" in a list)
+  // name no numbered record.
+  auto numbers = [](std::uint64_t first, int count) {
+    std::vector<std::string> cells;
+    for (int i = 0; i < count; ++i) cells.push_back(std::to_string(first + static_cast<std::uint64_t>(i)));
+    return cells;
+  };
+  auto with = [](std::vector<std::string> cells, std::size_t at, const std::string& cell) {
+    cells[at] = cell;
+    return cells;
+  };
+  auto appended = [](std::vector<std::string> cells, const std::string& cell) {
+    cells.push_back(cell);
+    return cells;
+  };
+  std::vector<std::string> descending = numbers(1, 20);
+  std::reverse(descending.begin(), descending.end());
+  std::vector<std::string> gap = numbers(1, 20);
+  gap.erase(gap.begin() + 10);
+  gap.push_back("21");
+  const std::vector<std::pair<const char*, std::vector<std::string>>> parents = {
+      {"from 1", numbers(1, 20)},
+      {"from 0", numbers(0, 20)},
+      {"from 100", numbers(100, 20)},
+      {"a repeat after the run", appended(numbers(1, 20), "5")},
+      {"07 in place of 7", with(numbers(1, 20), 6, "07")},
+      {"an empty first cell", with(numbers(1, 20), 3, "_")},
+      {"a gap", gap},
+      {"descending", descending},
+      {"up to the 18-digit limit", numbers(999999999999999990ull, 10)},
+      {"past the 18-digit limit", numbers(999999999999999995ull, 10)},
+  };
+  const std::vector<std::pair<const char*, std::vector<std::string>>> links = {
+      {"numbered, in runs", {"1", "1", "1", "2", "2", "3", "7", "7", "20", "0", "100", "119", "21"}},
+      {"numbered, interleaved", {"3", "1", "3", "2", "1", "3", "5", "9", "5", "1", "7", "2", "4"}},
+      {"numbers too far apart", {"1", "2", "1000000", "2", "1", "7", "1", "2", "3", "2", "1", "5", "6"}},
+      {"07 beside 7", {"7", "07", "7", "1", "07", "2", "1", "7", "3", "4", "5", "6", "8"}},
+      {"words and an empty cell", {"a", "a", "b", "a", "_", "b", "c", "c", "a", "1", "1", "2", "x"}},
+      {"big numbers", {"999999999999999999", "999999999999999990", "999999999999999999", "1000000000000000000",
+                       "1000000000000000000", "999999999999999995", "1", "2", "3", "4", "5", "6", "7"}},
+  };
+  const std::string references =
+      "1\n7\n07\n+7\n0\n-0\n7.0\n20\n21\n100\n119\n999999999999999999\n1000000000000000000\n"
+      "[1,7,\"7\",\"07\",\" 7\",20,21,0,-0]\n";
+  Tally tally;
+  for (const auto& [parent_name, parent_cells] : parents) {
+    for (const auto& [link_name, link_cells] : links) {
+      std::string text = "[SCHEMA:P]\nID:int|v:str\n[DATA]\n";
+      for (std::size_t i = 0; i < parent_cells.size(); ++i) text += parent_cells[i] + "|p" + std::to_string(i) + "\n";
+      text += "\n[SCHEMA:C]\nID:int|@P.ID:int\n[DATA]\n";
+      for (std::size_t i = 0; i < link_cells.size(); ++i) text += std::to_string(i) + "|" + link_cells[i] + "\n";
+      text += "\n[SCHEMA:R]\nr:@P.ID\n[DATA]\n" + references;
+      compare_text(text, std::string(parent_name) + ", links " + link_name + ":\n" + text, tally);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_EQ(tally.within_budget, static_cast<int>(parents.size() * links.size()));
 }
 
 // ---- Numbers copied in their written form.

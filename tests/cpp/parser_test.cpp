@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "parser/parser.h"
+#include "parser/record_reader.h"
 #include "parser_test_support.h"
 
 namespace quorvil::parser {
@@ -73,33 +77,92 @@ TEST(ParseLines, CrlfAndFinalLineFeedDoNotMatter) {
                                               : ra.error().text + " vs " + rb.error().text);
 }
 
-// Random texts from notation lines, near misses and stray bytes: line endings
-// never change the outcome, and (under the sanitizers) nothing reads astray.
-TEST(ParseLines, LineEndingsNeverChangeTheOutcome) {
-  const char* const kLines[] = {
+// A random text of notation lines, near misses and stray bytes.
+std::string random_text(std::mt19937& rng) {
+  static const char* const kLines[] = {
       "", " ", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80", "\xC2", "\r", "x\ry", "hello", "[", "]", "[]", "[x]",
       "[SCHEMA:T]", "[SCHEMA:", "a:int|b:str", "a:int", "a:@T.id*", "a:date", "a:", ":", "|", "1|2", "1", "_|_",
       "[DATA]", "[DATA]x", "[FUNCTIONS]", "[f]", "DESC[d]", "DESC[", "IN[a:int*]", "IN[]", "OUT[b:str]", "OUT[",
       "[CALL]", "k:v", "k", "[RESULT]", "[r:int]", "[STATUS:str]", "SUCCESS", "ERROR", "[ERROR:str]", "oops",
   };
-  std::mt19937 rng(2024);
+  static const char* const kPads[] = {"", " ", "\t", "\xC2\xA0"};
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kLines) - 1);
   std::uniform_int_distribution<int> count(1, 24);
   std::uniform_int_distribution<int> pad(0, 3);
-  const char* const kPads[] = {"", " ", "\t", "\xC2\xA0"};
+  std::string text;
+  for (int n = count(rng); n > 0; --n) {
+    if (!text.empty()) text += '\n';
+    text += kPads[pad(rng)];
+    text += kLines[pick(rng)];
+    text += kPads[pad(rng)];
+  }
+  return text;
+}
+
+// Line endings never change the outcome, and (under the sanitizers) nothing
+// reads astray.
+TEST(ParseLines, LineEndingsNeverChangeTheOutcome) {
+  std::mt19937 rng(2024);
   for (int round = 0; round < 20000; ++round) {
-    std::string text;
-    for (int n = count(rng); n > 0; --n) {
-      if (!text.empty()) text += '\n';
-      text += kPads[pad(rng)];
-      text += kLines[pick(rng)];
-      text += kPads[pad(rng)];
-    }
+    const std::string text = random_text(rng);
     ASSERT_TRUE(same_outcome(text, with_crlf(text))) << ::testing::PrintToString(text);
     if (!text.empty() && text.back() != '\n') {
       ASSERT_TRUE(same_outcome(text, text + "\n")) << ::testing::PrintToString(text);
       ASSERT_TRUE(same_outcome(text, text + "\r\n")) << ::testing::PrintToString(text);
     }
+  }
+}
+
+// Collects the messages of a parse as parse() does, but cuts the rows of
+// data blocks itself: the parser hands it lines, never cells.
+class RowCuttingSink final : public BlockSink {
+ public:
+  RowCuttingSink() : BlockSink(true) {}
+
+  void message(AgentMessage&& message) override { messages.push_back(std::move(message)); }
+  void data_begin(const std::string* schema_label) override {
+    data = DataBlock{};
+    if (schema_label != nullptr) data.schema_label = *schema_label;
+  }
+  void data_row(std::string_view, std::span<const std::string_view>) override { ++rows_handed_as_cells; }
+  std::size_t data_line(std::string_view line, std::size_t) override {
+    Record& record = data.records.emplace_back();
+    cut_cells(line, [&](std::string_view cell) { record.emplace_back(cell); });
+    return record.size();
+  }
+  void data_end() override { messages.emplace_back(std::move(data)); }
+
+  Messages messages;
+  int rows_handed_as_cells = 0;
+
+ private:
+  DataBlock data;
+};
+
+TEST(ParseInto, ASinkThatCutsItsRowsSeesWhatParseSees) {
+  // The same messages, or the same error, with every row checked against
+  // its schema's width; padded cells, "_" and rows too wide or too narrow
+  // among the random texts and the fixed ones.
+  std::mt19937 rng(7);
+  std::vector<std::string> texts = {
+      "[SCHEMA:T]\na:int|b:str\n[DATA]\n 1 |\t_\n_|x y\n2|\xC2\xA0z\xC2\xA0\n",
+      "[SCHEMA:T]\na:int|b:str\n[DATA]\n1|x\n3\n",
+      "[SCHEMA:T]\na:int\n[DATA]\n1|2|3\n",
+      "[DATA]\n1|2|3\n4\n\n[SCHEMA:T]\na:int|b:str|c:str\n[DATA]\n1|2|3|||\n",
+      "[SCHEMA:W]\na:str|b:str\n[DATA]\n" + std::string(70000, 'x') + "|y\n" + std::string(70000, 'x') + "\n",
+  };
+  for (int round = 0; round < 5000; ++round) texts.push_back(random_text(rng));
+  for (const std::string& text : texts) {
+    auto expected = parse(text);
+    RowCuttingSink sink;
+    auto read = parse_into(text, sink);
+    ASSERT_EQ(read.ok(), expected.ok()) << ::testing::PrintToString(text);
+    if (expected) {
+      EXPECT_EQ(sink.messages, expected.value()) << ::testing::PrintToString(text);
+    } else {
+      EXPECT_EQ(read.error(), expected.error()) << ::testing::PrintToString(text);
+    }
+    EXPECT_EQ(sink.rows_handed_as_cells, 0);
   }
 }
 
