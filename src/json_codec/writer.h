@@ -11,6 +11,10 @@
 
 #include "json_codec/lexis.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quorvil::json {
 
 // Appends a quoted, escaped JSON string.
@@ -31,6 +35,22 @@ char* write_escaped(char* out, std::string_view text) noexcept;
 namespace detail {
 
 char* write_string_escaped(char* out, std::string_view text) noexcept;
+
+// Whether any byte of the two words is a control character, '"' or '\\'.
+// With SSE2 both words are tested in one register, a few instructions in
+// all; otherwise word by word.
+inline bool words_need_escape(std::uint64_t head, std::uint64_t tail) noexcept {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+  // Unsigned: a byte is a control character when its minimum with 0x1F is itself.
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  return _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))) != 0;
+#else
+  return lexis::word_needs_escape(head) || lexis::word_needs_escape(tail);
+#endif
+}
 
 }  // namespace detail
 
@@ -61,7 +81,7 @@ inline char* write_string(char* out, std::string_view text) noexcept {
              std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
       tail = 0;
     }
-    if (!lexis::word_needs_escape(head) && (n < 8 || !lexis::word_needs_escape(tail))) {
+    if (!detail::words_need_escape(head, n >= 8 ? tail : head)) {
       out[0] = '"';
       if (n >= 8) {
         std::memcpy(out + 1, &head, 8);

@@ -23,6 +23,14 @@ std::string escaped(std::string_view text) {
   return out;
 }
 
+// The same through write_string, which tests strings of up to 16 bytes
+// whole and inline.
+std::string written(std::string_view text) {
+  std::string out(max_string_size(text.size()), '\0');
+  out.resize(static_cast<std::size_t>(write_string(out.data(), text) - out.data()));
+  return out;
+}
+
 std::string float_text(double d) {
   std::string out;
   append_float(out, d);
@@ -30,6 +38,7 @@ std::string float_text(double d) {
 }
 
 TEST(JsonWriterFastPaths, EachEscapeAtEveryOffsetAcrossWordBoundaries) {
+  // Both writers: the one that appends and the one that writes at a pointer.
   struct Case {
     std::string raw;
     std::string written;
@@ -46,6 +55,7 @@ TEST(JsonWriterFastPaths, EachEscapeAtEveryOffsetAcrossWordBoundaries) {
         const std::string raw = std::string(before, 'a') + c.raw + std::string(after, 'b');
         const std::string want = "\"" + std::string(before, 'a') + c.written + std::string(after, 'b') + "\"";
         ASSERT_EQ(escaped(raw), want) << "before=" << before << " after=" << after << " case=" << c.written;
+        ASSERT_EQ(written(raw), want) << "before=" << before << " after=" << after << " case=" << c.written;
       }
     }
   }
