@@ -139,7 +139,9 @@ std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLi
     return true;
   };
   // Numbered when every link cell is a number in the plain form and their
-  // range is no wider than the records that have one.
+  // range is no wider than the records that have one. Meanwhile each
+  // record's number waits in group_of, where it fits, to be read once.
+  std::vector<std::uint32_t> group_of(count, CellTable::kAbsent);
   std::uint64_t low = ~std::uint64_t{0};
   std::uint64_t high = 0;
   std::uint32_t linked = 0;
@@ -152,9 +154,12 @@ std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLi
     low = std::min(low, number);
     high = std::max(high, number);
     ++linked;
+    group_of[i] = static_cast<std::uint32_t>(number);
   }
   numbered = numbered && linked > 0 && high - low < linked;
-  std::vector<std::uint32_t> group_of(count, CellTable::kAbsent);
+  // Held in 32 bits, none of them kAbsent, the numbers need no second reading.
+  const bool held = numbered && high < CellTable::kAbsent;
+  if (!held) std::fill(group_of.begin(), group_of.end(), CellTable::kAbsent);
   // While counting: the first member of each group, whose link cell is the
   // group's text, and the size of each group.
   std::vector<std::uint32_t> firsts;
@@ -172,9 +177,13 @@ std::unique_ptr<Resolution::LinkIndex> Resolution::make_link_index(const ChildLi
     index->low = low;
     index->by_number.assign(static_cast<std::size_t>(high - low + 1), CellTable::kAbsent);
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (!link_cell(i, cell)) continue;
-      std::uint64_t number = 0;
-      key_number(cell, number);
+      std::uint64_t number = group_of[i];
+      if (held) {
+        if (number == CellTable::kAbsent) continue;  // no link cell
+      } else {
+        if (!link_cell(i, cell)) continue;
+        key_number(cell, number);
+      }
       std::uint32_t& group = index->by_number[number - low];
       if (group == CellTable::kAbsent) group = static_cast<std::uint32_t>(firsts.size());
       add_member(i, group);
