@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto from_tree = quorvil::ast::read_message(tree.value());
       check(from_tape.ok() == from_tree.ok(), "the tape and the tree disagree on the message", argument);
       if (from_tape.ok() && from_tree.ok()) {
-        check(from_tape.value() == from_tree.value(), "the tape and the tree read other messages", argument);
+        check(quorvil::ast::with_owned_cells(from_tape.value()) == from_tree.value(), "the tape and the tree read other messages", argument);
       } else if (!from_tape.ok() && !from_tree.ok()) {
         check(from_tape.error() == from_tree.error(), "the tape and the tree give other errors", argument);
       }

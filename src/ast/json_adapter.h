@@ -61,6 +61,14 @@ class JsonAdapter {
   }
 
   bool string(Value v, std::string& out) {
+    std::string_view text;
+    if (!string(v, text)) return false;
+    out = text;
+    return true;
+  }
+
+  // Valid while the view's storage is.
+  bool string(Value v, std::string_view& out) {
     if (view_.shape(v) != Shape::String) return fail(errors::invalid_type(describe(v), "a string"));
     out = view_.string(v);
     return true;
@@ -83,11 +91,10 @@ class JsonAdapter {
     return true;
   }
 
-  template <typename T, typename Each>
-  bool list(Value v, std::vector<T>& out, Each&& each) {
+  template <typename Reserve, typename Each>
+  bool list(Value v, Reserve&& reserve, Each&& each) {
     if (view_.shape(v) != Shape::Array) return fail(errors::invalid_type(describe(v), "a sequence"));
-    out.clear();
-    out.reserve(view_.count(v));
+    reserve(view_.count(v));
     return view_.each_item(v, each);
   }
 
@@ -196,12 +203,13 @@ class JsonAdapter {
   View view_;
 };
 
-// Reads exactly one message from the value at `root`. The error is
+// Reads exactly one message from the value at `root`: an AgentMessage, or
+// an InputMessage whose cells are views of the view's strings. The error is
 // InvalidMessage with the adapter's text.
-template <typename View>
-Result<AgentMessage, Error> read_with(View view, typename View::Handle root) {
+template <typename Message = AgentMessage, typename View>
+Result<Message, Error> read_with(View view, typename View::Handle root) {
   JsonAdapter<View> adapter(view);
-  AgentMessage message;
+  Message message;
   if (!StructuredReader(adapter).read(root, message)) {
     return fail(Error{ErrorCode::InvalidMessage, std::move(adapter.error), std::nullopt});
   }

@@ -1,10 +1,13 @@
 #pragma once
 // The message model: plain values that own their strings and lists. Every part
 // of the library passes these around; callers only ever see their structured form.
+// A message read only to be written once (serialize) keeps its record cells
+// as views of its input instead (InputMessage), which is most of its text.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,11 +48,44 @@ struct SchemaBlock {
 // One row: untyped cell strings, cell i belonging to field i of its schema.
 using Record = std::vector<std::string>;
 
-struct DataBlock {
-  std::optional<std::string> schema_label;
-  std::vector<Record> records;
-  bool operator==(const DataBlock&) const = default;
+// Rows of cells, each cell a view of text that outlives the rows (the input
+// of the one call that reads and writes them). All rows share one array of
+// cells, so a row costs no allocation of its own.
+class CellRows {
+ public:
+  using Row = std::span<const std::string_view>;
+
+  std::size_t size() const { return ends_.size(); }
+  Row operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return Row(cells_.data() + begin, ends_[i] - begin);
+  }
+
+  void clear() {
+    cells_.clear();
+    ends_.clear();
+  }
+  void reserve(std::size_t rows) { ends_.reserve(rows); }
+  // Adds a cell to the row being read; end_row() closes it.
+  void add(std::string_view cell) { cells_.push_back(cell); }
+  void end_row() { ends_.push_back(cells_.size()); }
+
+  bool operator==(const CellRows&) const = default;
+
+ private:
+  std::vector<std::string_view> cells_;
+  std::vector<std::size_t> ends_;  // one past the last cell of each row
 };
+
+// The blocks that hold records are written once for each way of holding
+// them: std::vector<Record> (owned) or CellRows (views).
+template <class Rows>
+struct BasicDataBlock {
+  std::optional<std::string> schema_label;
+  Rows records;
+  bool operator==(const BasicDataBlock&) const = default;
+};
+using DataBlock = BasicDataBlock<std::vector<Record>>;
 
 struct FunctionParam {
   std::string name;
@@ -94,17 +130,25 @@ constexpr ResultStatus status_from_text(std::string_view text) {
   return ResultStatus::Error;
 }
 
-struct ResultBlock {
+template <class Rows>
+struct BasicResultBlock {
   std::vector<FunctionParam> output_schema;
-  std::vector<Record> records;
+  Rows records;
   ResultStatus status = ResultStatus::Success;
   std::optional<std::string> error_message;
-  bool operator==(const ResultBlock&) const = default;
+  bool operator==(const BasicResultBlock&) const = default;
 };
+using ResultBlock = BasicResultBlock<std::vector<Record>>;
 
 // Alternative order is the variant order of the structured form:
 // Schema, Data, Functions, Call, Result.
-using AgentMessage = std::variant<SchemaBlock, DataBlock, FunctionsBlock, CallBlock, ResultBlock>;
+template <class Rows>
+using BasicAgentMessage = std::variant<SchemaBlock, BasicDataBlock<Rows>, FunctionsBlock, CallBlock,
+                                       BasicResultBlock<Rows>>;
+using AgentMessage = BasicAgentMessage<std::vector<Record>>;
+// A message whose cells are views of the input it was read from: valid
+// while that input is.
+using InputMessage = BasicAgentMessage<CellRows>;
 
 enum class MessageKind : std::uint8_t { Schema, Data, Functions, Call, Result };
 

@@ -186,11 +186,12 @@ struct Description<SchemaBlock> {
                                      field(Word::fields, &SchemaBlock::fields)};
 };
 
-template <>
-struct Description<DataBlock> {
+template <class Rows>
+struct Description<BasicDataBlock<Rows>> {
+  using Block = BasicDataBlock<Rows>;
   static constexpr std::string_view name = "DataBlock";
-  static constexpr std::tuple fields{field(Word::schema_label, &DataBlock::schema_label),
-                                     field(Word::records, &DataBlock::records)};
+  static constexpr std::tuple fields{field(Word::schema_label, &Block::schema_label),
+                                     field(Word::records, &Block::records)};
 };
 
 template <>
@@ -206,13 +207,14 @@ struct Description<CallBlock> {
                                      field(Word::arguments, &CallBlock::arguments)};
 };
 
-template <>
-struct Description<ResultBlock> {
+template <class Rows>
+struct Description<BasicResultBlock<Rows>> {
+  using Block = BasicResultBlock<Rows>;
   static constexpr std::string_view name = "ResultBlock";
-  static constexpr std::tuple fields{field(Word::output_schema, &ResultBlock::output_schema),
-                                     field(Word::records, &ResultBlock::records),
-                                     field(Word::status, &ResultBlock::status),
-                                     field(Word::error_message, &ResultBlock::error_message)};
+  static constexpr std::tuple fields{field(Word::output_schema, &Block::output_schema),
+                                     field(Word::records, &Block::records),
+                                     field(Word::status, &Block::status),
+                                     field(Word::error_message, &Block::error_message)};
 };
 
 template <typename T, typename = void>

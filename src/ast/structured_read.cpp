@@ -85,6 +85,8 @@ class TapeView {
 
 }  // namespace
 
-Result<AgentMessage, Error> read_message(const json::Tape& tape) { return json_read::read_with(TapeView(tape), 1u); }
+Result<InputMessage, Error> read_message(const json::Tape& tape) {
+  return json_read::read_with<InputMessage>(TapeView(tape), 1u);
+}
 
 }  // namespace quorvil::ast

@@ -8,9 +8,10 @@
 
 namespace quorvil::ast {
 
-// Reads exactly one message from a tape (json_codec/tape_reader.h). The error
-// is InvalidMessage with the reading error's text, e.g. "missing field
+// Reads exactly one message from a tape (json_codec/tape_reader.h), its
+// cells views of the tape's text: valid while the tape is. The error is
+// InvalidMessage with the reading error's text, e.g. "missing field
 // `records`".
-Result<AgentMessage, Error> read_message(const json::Tape& tape);
+Result<InputMessage, Error> read_message(const json::Tape& tape);
 
 }  // namespace quorvil::ast

@@ -16,10 +16,13 @@
 //                            stands for "no payload" in tag()
 //   fail(text)               records the error text; returns false
 //   string(v, std::string&)  a string
+//   string(v, std::string_view&)  a string as a view of the input, valid as
+//                            long as the input the adapter reads
 //   is_null(v)               true for the encoding's null (an absent optional)
 //   boolean(v, bool&), int32(v, std::int32_t&)
-//   list(v, vector&, each)   checks v is a list, clears (and may reserve) the
-//                            vector, calls each(item) per item until one fails
+//   list(v, reserve, each)   checks v is a list, calls reserve(n) when it
+//                            knows how many items it holds, then each(item)
+//                            per item until one fails
 //   pair(v, first, second)       an argument pair of two strings
 //   reference(v, label, field)   the payload of Reference: two strings
 //   unit_payload(v)          the value under a unit variant's key
@@ -68,7 +71,24 @@ class StructuredReader {
 
   template <typename T>
   bool read(Value v, std::vector<T>& out) {
-    return a_.list(v, out, [&](Value item) { return read(item, out.emplace_back()); });
+    out.clear();
+    return a_.list(
+        v, [&](std::size_t n) { out.reserve(n); }, [&](Value item) { return read(item, out.emplace_back()); });
+  }
+
+  // Records kept as views, read by the same steps as a vector of Record.
+  bool read(Value v, CellRows& out) {
+    out.clear();
+    return a_.list(v, [&](std::size_t n) { out.reserve(n); }, [&](Value row) {
+      const bool ok = a_.list(row, [](std::size_t) {}, [&](Value cell) {
+        std::string_view text;
+        if (!a_.string(cell, text)) return false;
+        out.add(text);
+        return true;
+      });
+      out.end_row();
+      return ok;
+    });
   }
 
   bool read(Value v, Argument& out) { return a_.pair(v, out.first, out.second); }
@@ -94,7 +114,8 @@ class StructuredReader {
   }
 
   // A single-key object naming the variant, whose value is the record.
-  bool read(Value v, AgentMessage& out) {
+  template <class Rows>
+  bool read(Value v, BasicAgentMessage<Rows>& out) {
     return a_.tag(v, form::kMessage, [&](std::string_view name, Value payload) {
       std::size_t i = 0;
       if (!variant(name, form::kMessage, i)) return false;
@@ -132,13 +153,13 @@ class StructuredReader {
   }
 
   // Makes alternative i of the message the current one and reads into it.
-  template <typename Each>
-  static bool with_alternative(AgentMessage& out, std::size_t i, Each&& each) {
+  template <typename Message, typename Each>
+  static bool with_alternative(Message& out, std::size_t i, Each&& each) {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
       bool ok = false;
-      (void)((i == I ? (ok = each(out.emplace<I>()), true) : false) || ...);
+      (void)((i == I ? (ok = each(out.template emplace<I>()), true) : false) || ...);
       return ok;
-    }(std::make_index_sequence<std::variant_size_v<AgentMessage>>{});
+    }(std::make_index_sequence<std::variant_size_v<Message>>{});
   }
 
   Adapter& a_;

@@ -29,6 +29,8 @@ class PythonAdapter {
  public:
   using Value = PyObject*;
 
+  explicit PythonAdapter(Refs& held) : held_(held) {}
+
   std::string error;
 
   bool fail(std::string text) {
@@ -40,6 +42,14 @@ class PythonAdapter {
     std::string_view text;
     if (!str(v, text)) return false;
     out.assign(text);
+    return true;
+  }
+
+  // The view stays valid while the str is held, whatever becomes of the
+  // container that held it.
+  bool string(PyObject* v, std::string_view& out) {
+    if (!str(v, out)) return false;
+    held_.hold(v);
     return true;
   }
 
@@ -65,14 +75,12 @@ class PythonAdapter {
     return true;
   }
 
-  // Any sequence, or a set or frozenset.
-  template <typename T, typename Each>
-  bool list(PyObject* v, std::vector<T>& out, Each&& each) {
+  // Any sequence, or a set or frozenset. Only a list's or a tuple's own
+  // length is trusted for reserving.
+  template <typename Reserve, typename Each>
+  bool list(PyObject* v, Reserve&& reserve, Each&& each) {
     if (!is_sequence(v) && !PyAnySet_Check(v)) return wrong_kind(v, "Sequence");
-    out.clear();
-    if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) {
-      out.reserve(static_cast<std::size_t>(Py_SIZE(v)));
-    }
+    if (PyList_CheckExact(v) || PyTuple_CheckExact(v)) reserve(static_cast<std::size_t>(Py_SIZE(v)));
     return walked(for_each_item(v, each));
   }
 
@@ -168,13 +176,15 @@ class PythonAdapter {
     }
     return true;
   }
+
+  Refs& held_;
 };
 
 }  // namespace
 
-Result<ast::AgentMessage, Error> message_from_python(PyObject* object) {
-  PythonAdapter adapter;
-  ast::AgentMessage message;
+Result<ast::InputMessage, Error> message_from_python(PyObject* object, Refs& held) {
+  PythonAdapter adapter(held);
+  ast::InputMessage message;
   if (!ast::StructuredReader(adapter).read(object, message)) {
     return fail(Error{ErrorCode::InvalidMessage, std::move(adapter.error), std::nullopt});
   }

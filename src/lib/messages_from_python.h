@@ -12,9 +12,10 @@
 
 namespace quorvil::py {
 
-// Reads exactly one message. The error is InvalidMessage with the reading
-// error's text, or an error the interpreter raised meanwhile written as
-// "TypeName: text".
-Result<ast::AgentMessage, Error> message_from_python(PyObject* object);
+// Reads exactly one message, its cells views of the strs that hold them;
+// `held` keeps those strs alive, and must outlive the message. The error is
+// InvalidMessage with the reading error's text, or an error the interpreter
+// raised meanwhile written as "TypeName: text".
+Result<ast::InputMessage, Error> message_from_python(PyObject* object, Refs& held);
 
 }  // namespace quorvil::py

@@ -6,6 +6,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <vector>
+
 namespace quorvil::py {
 
 class Ref {
@@ -48,6 +50,27 @@ class Ref {
 
  private:
   PyObject* object_ = nullptr;
+};
+
+// Strong references to many objects, released together: what keeps the strs
+// alive whose UTF-8 a reader keeps as views until the call is done, whatever
+// Python code run meanwhile (a __getitem__, an __iter__) drops.
+class Refs {
+ public:
+  Refs() = default;
+  Refs(const Refs&) = delete;
+  Refs& operator=(const Refs&) = delete;
+  ~Refs() {
+    for (PyObject* object : objects_) Py_DECREF(object);
+  }
+
+  void hold(PyObject* object) {
+    objects_.push_back(object);  // first, so that a failed push holds nothing
+    Py_INCREF(object);
+  }
+
+ private:
+  std::vector<PyObject*> objects_;
 };
 
 }  // namespace quorvil::py

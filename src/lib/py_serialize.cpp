@@ -18,7 +18,8 @@ PyObject* py_serialize(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
   return errors::guarded([&]() -> PyObject* {
     PyObject* input = nullptr;
     if (!bind(kSignature, args, nargs, kwnames, &input)) return nullptr;
-    auto message = message_from_python(input);
+    Refs held;  // the strs the message's cells point into
+    auto message = message_from_python(input, held);
     if (!message) return errors::value_error(message.error());
     const serializer::Plan plan = serializer::plan(message.value());
     return new_str_written(plan.size, [&](char* out) { serializer::write(out, message.value(), plan); });

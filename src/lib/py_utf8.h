@@ -17,6 +17,12 @@ namespace quorvil::py {
 // lives; false with the interpreter's UnicodeEncodeError set when it holds
 // lone surrogates.
 inline bool utf8_view(PyObject* str, std::string_view& out) {
+  // An ASCII str is its own UTF-8.
+  if (PyUnicode_IS_COMPACT_ASCII(str)) {
+    out = std::string_view(static_cast<const char*>(PyUnicode_DATA(str)),
+                           static_cast<std::size_t>(PyUnicode_GET_LENGTH(str)));
+    return true;
+  }
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(str, &size);
   if (data == nullptr) return false;

@@ -339,21 +339,22 @@ void result_status(Out& out, ast::ResultStatus status, const std::string_view* e
 }
 
 // One record: its cells joined with "|", each as the cell rule says, and
-// its line end.
-template <class Out>
-void record(Out& out, const ast::Record& cells) {
+// its line end. `cells`: an ast::Record or a row of ast::CellRows.
+template <class Out, class Cells>
+void record(Out& out, const Cells& cells) {
   bool first = true;
-  for (const std::string& cell : cells) {
+  for (const auto& cell : cells) {
     if (!first) separator(out);
-    out.cell(cell, first);
+    out.cell(std::string_view(cell), first);
     first = false;
   }
   line_end(out);
 }
 
-template <class Out>
-void records(Out& out, const std::vector<ast::Record>& rows) {
-  for (const ast::Record& row : rows) record(out, row);
+// `rows`: a std::vector<ast::Record> or ast::CellRows.
+template <class Out, class Rows>
+void records(Out& out, const Rows& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) record(out, rows[i]);
 }
 
 // ---- Blocks of the message model.
@@ -381,14 +382,14 @@ void block(Out& out, const ast::SchemaBlock& b) {
 }
 
 // "[DATA]" and the rows.
-template <class Out>
-void data_block(Out& out, const std::vector<ast::Record>& rows) {
+template <class Out, class Rows>
+void data_block(Out& out, const Rows& rows) {
   data_header(out);
   records(out, rows);
 }
 
-template <class Out>
-void block(Out& out, const ast::DataBlock& b) {
+template <class Out, class Rows>
+void block(Out& out, const ast::BasicDataBlock<Rows>& b) {
   data_block(out, b.records);
 }
 
@@ -417,10 +418,9 @@ void block(Out& out, const ast::CallBlock& b) {
 }
 
 // A result block from its parts, for a writer that holds them apart.
-template <class Out>
-void result_block(Out& out, const std::vector<ast::FunctionParam>& outputs,
-                  const std::vector<ast::Record>& rows, ast::ResultStatus status,
-                  const std::optional<std::string>& error) {
+template <class Out, class Rows>
+void result_block(Out& out, const std::vector<ast::FunctionParam>& outputs, const Rows& rows,
+                  ast::ResultStatus status, const std::optional<std::string>& error) {
   result_open(out);
   parameters(out, outputs, false);
   list_close(out);
@@ -429,13 +429,13 @@ void result_block(Out& out, const std::vector<ast::FunctionParam>& outputs,
   result_status(out, status, error ? &message : nullptr);
 }
 
-template <class Out>
-void block(Out& out, const ast::ResultBlock& b) {
+template <class Out, class Rows>
+void block(Out& out, const ast::BasicResultBlock<Rows>& b) {
   result_block(out, b.output_schema, b.records, b.status, b.error_message);
 }
 
-template <class Out>
-void block(Out& out, const ast::AgentMessage& message) {
+template <class Out, class Rows>
+void block(Out& out, const ast::BasicAgentMessage<Rows>& message) {
   std::visit([&out](const auto& b) { block(out, b); }, message);
 }
 

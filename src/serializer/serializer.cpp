@@ -8,17 +8,32 @@
 
 namespace quorvil::serializer {
 
-Plan plan(const ast::AgentMessage& message) {
+namespace {
+
+template <class Message>
+Plan planned(const Message& message) {
   Count count;
   block(count, message);
   return {count.size(), count.cells_as_is()};
 }
 
-char* write(char* out, const ast::AgentMessage& message, const Plan& plan) {
+template <class Message>
+char* written_at(char* out, const Message& message, const Plan& plan) {
   Write to(out, plan.cells_as_is);
   block(to, message);
   assert(to.end() == out + plan.size);
   return to.end();
+}
+
+}  // namespace
+
+Plan plan(const ast::AgentMessage& message) { return planned(message); }
+char* write(char* out, const ast::AgentMessage& message, const Plan& plan) {
+  return written_at(out, message, plan);
+}
+Plan plan(const ast::InputMessage& message) { return planned(message); }
+char* write(char* out, const ast::InputMessage& message, const Plan& plan) {
+  return written_at(out, message, plan);
 }
 
 void append_dsl(std::string& out, const ast::AgentMessage& message) {

@@ -23,6 +23,8 @@ struct Plan {
 };
 Plan plan(const ast::AgentMessage& message);
 char* write(char* out, const ast::AgentMessage& message, const Plan& plan);
+Plan plan(const ast::InputMessage& message);
+char* write(char* out, const ast::InputMessage& message, const Plan& plan);
 
 // Appends the message's text to `out`.
 void append_dsl(std::string& out, const ast::AgentMessage& message);

@@ -46,7 +46,7 @@ Result<AgentMessage, Error> read_text(std::string_view text) {
     auto from_tape = read_message(tape);
     EXPECT_EQ(from_tape.ok(), from_tree.ok()) << text;
     if (from_tape.ok() && from_tree.ok()) {
-      EXPECT_TRUE(from_tape.value() == from_tree.value()) << text;
+      EXPECT_TRUE(with_owned_cells(from_tape.value()) == from_tree.value()) << text;
     } else if (!from_tape.ok() && !from_tree.ok()) {
       EXPECT_EQ(from_tape.error(), from_tree.error()) << text;
     }

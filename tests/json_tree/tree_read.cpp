@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "ast/json_adapter.h"
 #include "json_codec/writer.h"
@@ -71,5 +73,27 @@ class TreeView {
 }  // namespace
 
 Result<AgentMessage, Error> read_message(const json::Value& value) { return json_read::read_with(TreeView{}, &value); }
+
+namespace {
+
+std::vector<Record> owned_rows(const CellRows& rows) {
+  std::vector<Record> out(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) out[i].assign(rows[i].begin(), rows[i].end());
+  return out;
+}
+
+AgentMessage owned(const SchemaBlock& b) { return b; }
+AgentMessage owned(const FunctionsBlock& b) { return b; }
+AgentMessage owned(const CallBlock& b) { return b; }
+AgentMessage owned(const BasicDataBlock<CellRows>& b) { return DataBlock{b.schema_label, owned_rows(b.records)}; }
+AgentMessage owned(const BasicResultBlock<CellRows>& b) {
+  return ResultBlock{b.output_schema, owned_rows(b.records), b.status, b.error_message};
+}
+
+}  // namespace
+
+AgentMessage with_owned_cells(const InputMessage& message) {
+  return std::visit([](const auto& block) { return owned(block); }, message);
+}
 
 }  // namespace quorvil::ast

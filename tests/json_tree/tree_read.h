@@ -14,4 +14,8 @@ namespace quorvil::ast {
 // text, e.g. "missing field `records`".
 Result<AgentMessage, Error> read_message(const json::Value& value);
 
+// The same message with copies of its cells, to compare a message read from
+// the tape with one read from a tree.
+AgentMessage with_owned_cells(const InputMessage& message);
+
 }  // namespace quorvil::ast

@@ -329,3 +329,72 @@ def test_failing_exception_str_is_named():
     with pytest.raises(ValueError) as raised:
         quorvil.serialize(param(Silent()))
     assert str(raised.value) == f"{Mute.__qualname__}: <exception str() failed>"
+
+
+
+def fresh(text, i):
+    """A str made at run time (never shared with a constant), so that dropping
+    the last reference frees it."""
+    return "".join([text, str(i)])
+
+
+def refill(garbage, sizes):
+    """New strs of the given lengths, likely where strs just freed were."""
+    garbage.extend(fresh("z" * (size - 1), 0) for size in sizes)
+
+
+class DroppingRecord(Record):
+    """A mapping whose item access, past the first key, runs `drop`."""
+
+    def __init__(self, drop, *pairs):
+        super().__init__(*pairs)
+        self.drop = drop
+        self.reads = 0
+
+    def __getitem__(self, key):
+        self.reads += 1
+        if self.reads > 1:
+            self.drop()
+        return super().__getitem__(key)
+
+
+def dropped_by_mapping(cells, garbage):
+    rows = [cells]
+    sizes = [len(c) for c in cells]
+
+    def drop():
+        rows.clear()
+        refill(garbage, sizes)
+
+    return {"Data": DroppingRecord(drop, ("records", rows), ("schema_label", fresh("L", 0)))}, ""
+
+
+def dropped_by_list(cells, garbage):
+    sizes = [len(c) for c in cells]
+
+    class DroppingRows(list):
+        """Empties the first row while a later one is read."""
+
+        def __getitem__(self, index):
+            if index > 0 and self[0]:
+                self[0].clear()
+                refill(garbage, sizes)
+            return super().__getitem__(index)
+
+    return {"Data": {"records": DroppingRows([cells, [fresh("tail", 0)]])}}, "tail0\n"
+
+
+@pytest.mark.parametrize("dropped_by", [dropped_by_mapping, dropped_by_list])
+def test_serialize_keeps_cells_dropped_while_read(dropped_by):
+    # Python code run during the walk (a mapping's __getitem__, a list's
+    # __getitem__) drops the last reference to cells already read and makes
+    # new strs of their sizes: each cell is still written with its own text.
+    # Non-ASCII cells keep their UTF-8 in a buffer of their own.
+    for round_ in range(50):
+        cells = [fresh("cell", round_), fresh("x" * 40, round_), fresh("été", round_), fresh("雨", round_)]
+        text = "[DATA]\n" + "|".join(cells) + "\n"
+        garbage = []
+        message, rest = dropped_by(cells, garbage)
+        del cells
+        assert quorvil.serialize(message) == text + rest
+        assert len(garbage) == 4  # the cells were dropped during the call
