@@ -51,9 +51,23 @@ using Record = std::vector<std::string>;
 // Rows of cells, each cell a view of text that outlives the rows (the input
 // of the one call that reads and writes them). All rows share one array of
 // cells, so a row costs no allocation of its own.
+//
+// The arrays of a table that goes away are kept for the next one made on the
+// same thread (up to kKeptCells cells): a call that reads a large message
+// then reuses memory already in place, instead of taking fresh pages (which
+// the allocator maps and returns whole, a page fault each) every time.
 class CellRows {
  public:
   using Row = std::span<const std::string_view>;
+
+  static constexpr std::size_t kKeptCells = std::size_t{1} << 18;
+
+  CellRows() { spare().lend(cells_, ends_); }
+  CellRows(const CellRows&) = default;
+  CellRows(CellRows&&) noexcept = default;
+  CellRows& operator=(const CellRows&) = default;
+  CellRows& operator=(CellRows&&) noexcept = default;
+  ~CellRows() { spare().keep(cells_, ends_); }
 
   std::size_t size() const { return ends_.size(); }
   Row operator[](std::size_t i) const {
@@ -73,6 +87,26 @@ class CellRows {
   bool operator==(const CellRows&) const = default;
 
  private:
+  struct Spare {
+    std::vector<std::string_view> cells;
+    std::vector<std::size_t> ends;
+    void lend(std::vector<std::string_view>& to_cells, std::vector<std::size_t>& to_ends) noexcept {
+      to_cells.swap(cells);
+      to_ends.swap(ends);
+    }
+    void keep(std::vector<std::string_view>& from_cells, std::vector<std::size_t>& from_ends) noexcept {
+      if (cells.capacity() != 0 || from_cells.capacity() > kKeptCells || from_ends.capacity() > kKeptCells) return;
+      from_cells.clear();
+      from_ends.clear();
+      cells.swap(from_cells);
+      ends.swap(from_ends);
+    }
+  };
+  static Spare& spare() noexcept {
+    thread_local Spare kept;
+    return kept;
+  }
+
   std::vector<std::string_view> cells_;
   std::vector<std::size_t> ends_;  // one past the last cell of each row
 };

@@ -6,6 +6,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace quorvil::py {
@@ -55,13 +56,23 @@ class Ref {
 // Strong references to many objects, released together: what keeps the strs
 // alive whose UTF-8 a reader keeps as views until the call is done, whatever
 // Python code run meanwhile (a __getitem__, an __iter__) drops.
+//
+// Its array is kept for the next Refs made on the thread (up to kKept
+// objects), so that a large message does not take fresh pages every call.
 class Refs {
  public:
-  Refs() = default;
+  static constexpr std::size_t kKept = std::size_t{1} << 18;
+
+  Refs() { objects_.swap(spare()); }
   Refs(const Refs&) = delete;
   Refs& operator=(const Refs&) = delete;
   ~Refs() {
     for (PyObject* object : objects_) Py_DECREF(object);
+    std::vector<PyObject*>& kept = spare();
+    if (kept.capacity() == 0 && objects_.capacity() <= kKept) {
+      objects_.clear();
+      kept.swap(objects_);
+    }
   }
 
   void hold(PyObject* object) {
@@ -70,6 +81,11 @@ class Refs {
   }
 
  private:
+  static std::vector<PyObject*>& spare() noexcept {
+    thread_local std::vector<PyObject*> kept;
+    return kept;
+  }
+
   std::vector<PyObject*> objects_;
 };
 
