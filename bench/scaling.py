@@ -89,11 +89,11 @@ SHAPES = [
 
 
 def timed(function, argument, repeats=3):
+    """The best of `repeats` times `function` takes, as it reports them, and
+    its last result: `function` returns (seconds, result)."""
     best, result = None, None
     for _ in range(repeats):
-        start = time.perf_counter()
-        result = function(argument)
-        elapsed = time.perf_counter() - start
+        elapsed, result = function(argument)
         best = elapsed if best is None else min(best, elapsed)
     return best, result
 
@@ -131,13 +131,19 @@ def main():
         getattr(lib, function).argtypes = [ctypes.c_char_p]
     lib.quorvil_free_string.argtypes = [ctypes.c_void_p]
 
-    def output_size(function, text):
+    libc = ctypes.CDLL(None)
+    libc.strlen.restype = ctypes.c_size_t
+    libc.strlen.argtypes = [ctypes.c_void_p]
+
+    def call(function, text):
+        """The call and the release of its result, timed; then the result's
+        size, read in place (copying a text of hundreds of megabytes into
+        a Python object would be timed as the library's work otherwise)."""
+        start = time.perf_counter()
         pointer = getattr(lib, function)(text)
-        if not pointer:
-            return None
-        size = len(ctypes.string_at(pointer))
+        size = libc.strlen(pointer) if pointer else None
         lib.quorvil_free_string(pointer)
-        return size
+        return time.perf_counter() - start, size
 
     print(f"{'shape':48} {'n':>8} {'input':>11} {'output':>12} {'seconds':>9} {'heap/byte':>9} {'beyond out':>10}")
     for name, function, base, make in SHAPES:
@@ -152,7 +158,7 @@ def main():
             text = make(n).encode()
             if function == "quorvil_from_json":
                 json.loads(text)  # the generator writes valid JSON
-            seconds, size = timed(functools.partial(output_size, function), text)
+            seconds, size = timed(functools.partial(call, function), text)
             times.append(seconds / len(text))
             peak = peak_of(memory_bench, function, text)
             shown = "refused" if size is None else f"{size:,}"
